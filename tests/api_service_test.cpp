@@ -1,0 +1,265 @@
+#include "services/api_service.h"
+#include "support/console_capture.h"
+#include "support/fake_hub.h"
+#include "support/wait_for.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+// What a finished call gave: its answer, or the kind and text of its failure.
+struct Outcome {
+    QString kind; // "ok", "api", "network", "format", "type"
+    QString text;
+    QJsonObject answer;
+    bool unreachable = false;
+};
+
+Outcome run(QCoro::Task<QJsonObject> task) {
+    try {
+        return {.kind = QStringLiteral("ok"), .answer = waitForTask(std::move(task))};
+    } catch (const ApiException& e) {
+        return {.kind = QStringLiteral("api"), .text = errorText(e)};
+    } catch (const NetworkError& e) {
+        return {.kind = QStringLiteral("network"),
+                .text = errorText(e),
+                .unreachable = e.hubUnreachable()};
+    } catch (const FormatError& e) {
+        return {.kind = QStringLiteral("format"), .text = errorText(e)};
+    } catch (const TypeError& e) {
+        return {.kind = QStringLiteral("type"), .text = errorText(e)};
+    }
+}
+
+// Appends the answer's "which" to `order` when the call completes.
+QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
+    const QJsonObject answer = co_await std::move(call);
+    order.append(answer.value(QStringLiteral("which")).toString());
+}
+
+} // namespace
+
+class ApiServiceTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_hub = std::make_unique<FakeHub>();
+        QVERIFY(m_hub->listen());
+        m_api = ApiService{};
+        m_api.baseUrl = m_hub->baseUrl();
+    }
+
+    void answersAreDecodedBeforeTheStatusCounts_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":1})") << "ok"
+                                    << "";
+        QTest::newRow("399 is still success") << 399 << QByteArray(R"({"a":1})") << "ok"
+                                              << "";
+        QTest::newRow("400 with error") << 400 << QByteArray(R"({"error":"Bad"})") << "api"
+                                        << "Bad";
+        QTest::newRow("404 invite")
+            << 404 << QByteArray(R"({"error":"Invalid invite code"})") << "api"
+            << "Invalid invite code";
+        QTest::newRow("401 with error")
+            << 401 << QByteArray(R"({"error":"Invalid password"})") << "api"
+            << "Invalid password";
+        QTest::newRow("500 without error") << 500 << QByteArray("{}") << "api"
+                                           << "Request failed";
+        QTest::newRow("403 null error") << 403 << QByteArray(R"({"error":null})") << "api"
+                                        << "Request failed";
+        QTest::newRow("error keeps Exception: out")
+            << 409 << QByteArray(R"({"error":"Exception: Locked"})") << "api"
+            << "Locked";
+        QTest::newRow("500 html") << 500 << QByteArray("<html><body>Oops</body></html>") << "format"
+                                  << "";
+        QTest::newRow("204 empty") << 204 << QByteArray() << "format"
+                                   << "";
+        QTest::newRow("not utf-8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << "format"
+                                   << "";
+        QTest::newRow("two values") << 200 << QByteArray("{} {}") << "format"
+                                    << "";
+        QTest::newRow("list") << 200 << QByteArray("[1,2]") << "type"
+                              << "";
+        QTest::newRow("number") << 400 << QByteArray("42") << "type"
+                                << "";
+        QTest::newRow("error not text") << 400 << QByteArray(R"({"error":5})") << "type"
+                                        << "";
+    }
+    void answersAreDecodedBeforeTheStatusCounts() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        m_hub->route("GET", QStringLiteral("/api/x"), FakeHub::Reply::json(status, body));
+
+        const Outcome outcome = run(m_api.get(QStringLiteral("/api/x")));
+        QCOMPARE(outcome.kind, kind);
+        if (kind == QLatin1String("ok"))
+            QCOMPARE(outcome.answer, QJsonDocument::fromJson(body).object());
+        if (!text.isEmpty())
+            QCOMPARE(outcome.text, text);
+        else if (kind != QLatin1String("ok"))
+            QVERIFY(!outcome.text.isEmpty()); // every failure has a text for the screens
+    }
+
+    void authorizationOnlyOnceSignedIn_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("get") << QByteArray("GET");
+        QTest::newRow("post") << QByteArray("POST");
+        QTest::newRow("delete") << QByteArray("DELETE");
+    }
+    void authorizationOnlyOnceSignedIn() {
+        QFETCH(QByteArray, method);
+        m_hub->route(method, QStringLiteral("/api/files/7"), FakeHub::Reply{});
+        const auto call = [&] {
+            if (method == "GET")
+                return m_api.get(QStringLiteral("/api/files/7"));
+            if (method == "POST")
+                return m_api.post(QStringLiteral("/api/files/7"));
+            return m_api.deleteRequest(QStringLiteral("/api/files/7"));
+        };
+        QCOMPARE(run(call()).kind, QStringLiteral("ok"));
+        m_api.token = QStringLiteral("tok-123");
+        QCOMPARE(run(call()).kind, QStringLiteral("ok"));
+
+        const auto& requests = m_hub->requests();
+        QCOMPARE(requests.size(), 2);
+        for (const auto& request : requests) {
+            QCOMPARE(request.method, method);
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        }
+        QVERIFY(!requests[0].hasHeader("Authorization"));
+        QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer tok-123"));
+    }
+
+    void queryIsFormEncoded_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("space and ampersand") << "a b&c" << QByteArray("a+b%26c");
+        QTest::newRow("unreserved kept") << "Az09-._~" << QByteArray("Az09-._~");
+        QTest::newRow("delimiters") << "+/=?#%" << QByteArray("%2B%2F%3D%3F%23%25");
+        QTest::newRow("utf-8") << "Résumé ✓" << QByteArray("R%C3%A9sum%C3%A9+%E2%9C%93");
+    }
+    void queryIsFormEncoded() {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, encoded);
+        m_hub->route("GET", QStringLiteral("/api/files/search"), FakeHub::Reply{});
+
+        ConsoleCapture console;
+        QCOMPARE(run(m_api.get(QStringLiteral("/api/files/search"),
+                               ApiService::Query{{QStringLiteral("q"), value}}))
+                     .kind,
+                 QStringLiteral("ok"));
+        QCOMPARE(m_hub->requests().size(), 1);
+        QCOMPARE(m_hub->requests()[0].query, "q=" + encoded);
+        QCOMPARE(console.text(), "[API] GET " + m_hub->baseUrl().toUtf8() +
+                                     "/api/files/search?q=" + encoded + '\n');
+    }
+
+    void consoleLinesForGetAndPostOnly() {
+        m_hub->route("POST", QStringLiteral("/api/auth/login"), FakeHub::Reply{});
+        m_hub->route("DELETE", QStringLiteral("/api/files/3"), FakeHub::Reply{});
+        ConsoleCapture console;
+        QCOMPARE(run(m_api.deleteRequest(QStringLiteral("/api/files/3"))).kind,
+                 QStringLiteral("ok"));
+        QCOMPARE(console.text(), QByteArray());
+        // A failing call still writes its line: it is written before the request is sent.
+        QCOMPARE(run(m_api.post(QStringLiteral("/api/auth/login"))).kind, QStringLiteral("ok"));
+        QCOMPARE(run(m_api.get(QStringLiteral("/api/missing"))).kind, QStringLiteral("api"));
+        QCOMPARE(console.text(), "[API] POST " + m_hub->baseUrl().toUtf8() + "/api/auth/login\n" +
+                                     "[API] GET " + m_hub->baseUrl().toUtf8() + "/api/missing\n");
+    }
+
+    void postBody() {
+        m_hub->route("POST", QStringLiteral("/api/auth/login"), FakeHub::Reply{});
+        QCOMPARE(run(m_api.post(QStringLiteral("/api/auth/login"))).kind, QStringLiteral("ok"));
+        const QJsonObject body{{QStringLiteral("inviteCode"), QStringLiteral("VELTO-ÄB12")},
+                               {QStringLiteral("n"), 3}};
+        QCOMPARE(run(m_api.post(QStringLiteral("/api/auth/login"), body)).kind,
+                 QStringLiteral("ok"));
+
+        const auto& requests = m_hub->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(requests[0].bodySize, 0);
+        QCOMPARE(requests[1].header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(requests[1].body.contains("VELTO-\xc3\x84"
+                                          "B12"));
+        QCOMPARE(QJsonDocument::fromJson(requests[1].body).object(), body);
+    }
+
+    void refusedConnectionIsUnreachable() {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        m_api.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+
+        const Outcome outcome = run(m_api.get(QStringLiteral("/api/health")));
+        QCOMPARE(outcome.kind, QStringLiteral("network"));
+        QVERIFY(outcome.unreachable);
+        QVERIFY(!outcome.text.isEmpty());
+    }
+
+    void brokenAnswerIsANetworkError() {
+        FakeHub::Reply cut = FakeHub::Reply::json(200, QByteArray(R"({"files":[1,2,3]})"));
+        cut.mode = FakeHub::Reply::Mode::CutOff;
+        cut.cutOffAfter = 5;
+        m_hub->route("GET", QStringLiteral("/api/files/my"), cut);
+
+        const Outcome outcome = run(m_api.get(QStringLiteral("/api/files/my")));
+        QCOMPARE(outcome.kind, QStringLiteral("network"));
+        QVERIFY(!outcome.unreachable);
+    }
+
+    void redirectsStayOnTheHub() {
+        FakeHub elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.route("GET", QStringLiteral("/api/files/my"), FakeHub::Reply{});
+        m_hub->route("GET", QStringLiteral("/old"),
+                     {.status = 302, .headers = {{"Location", "/api/files/my"}}});
+        m_hub->route("GET", QStringLiteral("/api/files/my"),
+                     FakeHub::Reply::json(200, R"({"files":[]})"));
+        m_hub->route("GET", QStringLiteral("/away"),
+                     {.status = 302,
+                      .headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/api/files/my"}}});
+        m_api.token = QStringLiteral("secret");
+
+        const Outcome same = run(m_api.get(QStringLiteral("/old")));
+        QCOMPARE(same.kind, QStringLiteral("ok"));
+        QVERIFY(same.answer.contains(QStringLiteral("files")));
+
+        const Outcome away = run(m_api.get(QStringLiteral("/away")));
+        QCOMPARE(away.kind, QStringLiteral("network"));
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void concurrentCallsCompleteIndependently() {
+        FakeHub::Reply slow = FakeHub::Reply::json(200, R"({"which":"slow"})");
+        slow.delayMs = 300;
+        m_hub->route("GET", QStringLiteral("/slow"), slow);
+        m_hub->route("GET", QStringLiteral("/fast"),
+                     FakeHub::Reply::json(200, R"({"which":"fast"})"));
+
+        QStringList order;
+        auto first = appendWhich(m_api.get(QStringLiteral("/slow")), order);
+        auto second = appendWhich(m_api.get(QStringLiteral("/fast")), order);
+        QVERIFY(m_hub->waitForRequests(2));
+        QTRY_COMPARE(order, QStringList({QStringLiteral("fast"), QStringLiteral("slow")}));
+        QVERIFY(m_hub->requests()[0].connection != m_hub->requests()[1].connection);
+    }
+
+private:
+    std::unique_ptr<FakeHub> m_hub;
+    ApiService m_api;
+};
+
+QTEST_GUILESS_MAIN(ApiServiceTest)
+#include "api_service_test.moc"

@@ -1,0 +1,177 @@
+#include "services/api_service.h"
+#include "support/console_capture.h"
+#include "support/fake_hub.h"
+#include "support/wait_for.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray part(const QByteArray& boundary, const QByteArray& fileName, const QByteArray& content) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"files\"; filename=\"" +
+           fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n";
+}
+
+// The boundary announced in the request's Content-Type header.
+QByteArray announcedBoundary(const FakeHub::Request& request) {
+    const QByteArray type = request.header("Content-Type");
+    const QByteArray prefix = "multipart/form-data; boundary=";
+    return type.startsWith(prefix) ? type.mid(prefix.size()) : QByteArray();
+}
+
+} // namespace
+
+class UploadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_hub = std::make_unique<FakeHub>();
+        QVERIFY(m_hub->listen());
+        m_hub->route("POST", QStringLiteral("/api/files/upload"),
+                     FakeHub::Reply::json(200, R"({"uploaded":1})"));
+        m_api = ApiService{};
+        m_api.baseUrl = m_hub->baseUrl();
+        m_api.token = QStringLiteral("tok");
+        QVERIFY(m_dir.isValid());
+    }
+
+    void bodyMatchesTheWireFormatByteForByte() {
+        // Binary content, CR LF and something that looks like a delimiter travel unchanged.
+        const QByteArray content("%PDF-1.4\r\n\x00\x01\xff--boundary\r\n", 25);
+        const QString path = write(QStringLiteral("C:\\Users\\ana\\report.pdf"), content);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+
+        ConsoleCapture console;
+        const QJsonObject answer = upload({path});
+        QCOMPARE(answer.value(QStringLiteral("uploaded")).toInt(), 1);
+        QCOMPARE(console.text(), QByteArray()); // uploads write no console line
+
+        QCOMPARE(m_hub->requests().size(), 1);
+        const FakeHub::Request& request = m_hub->requests()[0];
+        const QByteArray boundary = announcedBoundary(request);
+        QVERIFY2(QRegularExpression(QStringLiteral("^boundary\\d+$"))
+                     .match(QString::fromLatin1(boundary))
+                     .hasMatch(),
+                 boundary.constData());
+        const qint64 millis = boundary.mid(8).toLongLong();
+        QVERIFY(millis >= before && millis <= QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(request.body, part(boundary, "report.pdf", content) + "--" + boundary + "--\r\n");
+        QCOMPARE(request.header("Content-Length").toLongLong(), request.body.size());
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
+    }
+
+    void partsFollowTheListOrder() {
+        const QString second = write(QStringLiteral("b.txt"), "second");
+        const QString first = write(QStringLiteral("a.txt"), "first");
+        const QString empty = write(QStringLiteral("empty.bin"), "");
+        upload({second, first, empty});
+
+        const FakeHub::Request& request = m_hub->requests().at(0);
+        const QByteArray boundary = announcedBoundary(request);
+        QCOMPARE(request.body, part(boundary, "b.txt", "second") +
+                                   part(boundary, "a.txt", "first") +
+                                   part(boundary, "empty.bin", "") + "--" + boundary + "--\r\n");
+    }
+
+    void emptyListSendsTheClosingLineAlone() {
+        upload({});
+        const FakeHub::Request& request = m_hub->requests().at(0);
+        QCOMPARE(request.body, "--" + announcedBoundary(request) + "--\r\n");
+    }
+
+    void fileNameIsTheLastPathComponent_data() {
+        QTest::addColumn<QString>("nameOnDisk");
+        QTest::addColumn<bool>("bare");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("backslashes")
+            << "D:\\scans\\2024\\inv.pdf" << false << QByteArray("inv.pdf");
+        QTest::newRow("slashes") << "plain.pdf" << false << QByteArray("plain.pdf");
+        QTest::newRow("bare name") << "bare.pdf" << true << QByteArray("bare.pdf");
+        QTest::newRow("quote") << "say \"hi\".pdf" << false << QByteArray("say %22hi%22.pdf");
+        QTest::newRow("cr lf") << "two\r\nlines.pdf" << false << QByteArray("two%0D%0Alines.pdf");
+        QTest::newRow("others unchanged") << "100% Über;x=1'.pdf" << false
+                                          << QByteArray("100% \xc3\x9c"
+                                                        "ber;x=1'.pdf");
+    }
+    void fileNameIsTheLastPathComponent() {
+        QFETCH(QString, nameOnDisk);
+        QFETCH(bool, bare);
+        QFETCH(QByteArray, sent);
+        const QString path = write(nameOnDisk, "x");
+        const QString previous = QDir::currentPath();
+        if (bare)
+            QDir::setCurrent(m_dir.path());
+        upload({bare ? nameOnDisk : path});
+        QDir::setCurrent(previous);
+
+        const FakeHub::Request& request = m_hub->requests().at(0);
+        QCOMPARE(request.body, part(announcedBoundary(request), sent, "x") + "--" +
+                                   announcedBoundary(request) + "--\r\n");
+    }
+
+    void errorAnswers_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("413 without error") << 413 << QByteArray("{}") << "Upload failed";
+        QTest::newRow("400 with error")
+            << 400 << QByteArray(R"({"error":"Only PDF files"})") << "Only PDF files";
+    }
+    void errorAnswers() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        m_hub->route("POST", QStringLiteral("/api/pdf/merge"), FakeHub::Reply::json(status, body));
+        try {
+            waitForTask(m_api.uploadFiles(QStringLiteral("/api/pdf/merge"),
+                                          {write(QStringLiteral("a.pdf"), "x")}));
+            QFAIL("the upload succeeded");
+        } catch (const ApiException& e) {
+            QCOMPARE(errorText(e), message);
+        }
+    }
+
+    void unopenableFileSendsNothing_data() {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("missing") << QStringLiteral("missing.pdf");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void unopenableFileSendsNothing() {
+        QFETCH(QString, bad);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+        const QStringList files{write(QStringLiteral("good.pdf"), "x"), m_dir.filePath(bad)};
+        try {
+            waitForTask(m_api.uploadFiles(QStringLiteral("/api/files/upload"), files));
+            QFAIL("the upload succeeded");
+        } catch (const FileError& e) {
+            QVERIFY2(errorText(e).contains(bad), e.what());
+        }
+        QTest::qWait(100);
+        QCOMPARE(m_hub->connectionCount(), 0);
+    }
+
+private:
+    QString write(const QString& name, const QByteArray& content) {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write the fixture %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+
+    QJsonObject upload(const QStringList& files) {
+        return waitForTask(m_api.uploadFiles(QStringLiteral("/api/files/upload"), files));
+    }
+
+    std::unique_ptr<FakeHub> m_hub;
+    ApiService m_api;
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(UploadTest)
+#include "upload_test.moc"

@@ -1,0 +1,12 @@
+# The kit's icons, compiled in under :/icons/<name>.svg.
+set(tarnel_icon_files
+  check_circle.svg close.svg dns.svg error_outline.svg folder.svg info_outline.svg
+  lock_outline.svg person_outline.svg refresh.svg router.svg search.svg visibility.svg
+  visibility_off.svg vpn_key.svg wifi.svg wifi_off.svg
+)
+list(TRANSFORM tarnel_icon_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/icons/)
+qt_add_resources(tarnel_app "icons"
+  PREFIX "/icons"
+  BASE ${CMAKE_CURRENT_LIST_DIR}/icons
+  FILES ${tarnel_icon_files}
+)

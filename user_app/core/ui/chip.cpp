@@ -1,0 +1,82 @@
+#include "core/ui/chip.h"
+
+#include "core/theme.h"
+#include "core/ui/icon.h"
+#include "core/ui/state_layer.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+Chip::Chip(const QString& text, QWidget* parent)
+    : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QFont labelFont = font();
+    labelFont.setPixelSize(kLabelPixelSize);
+    labelFont.setWeight(QFont::Medium);
+    setFont(labelFont);
+    setText(text);
+}
+
+void Chip::setText(const QString& text) {
+    QAbstractButton::setText(text);
+    setAccessibleName(text);
+}
+
+void Chip::setIconName(const QString& name) {
+    m_iconName = name;
+    updateGeometry();
+    update();
+}
+
+QSize Chip::sizeHint() const {
+    // Rounded up: a width rounded down would elide the label it was measured for.
+    int w = kPadding * 2 + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    if (!m_iconName.isEmpty())
+        w += kIconSize + kIconGap - (kPadding - kIconSidePadding);
+    return {w, kHeight};
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    const ThemeData& theme = AppTheme::current();
+    const QColor onSurface = theme.colorScheme.onSurface;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(0, (height() - kHeight) / 2.0, width(), kHeight);
+
+    QColor content = isChecked() ? onSurface : Palette::white70;
+    if (!isEnabled()) {
+        content = Palette::tint(onSurface, StateLayer::kDisabledContent);
+        painter.setPen(QPen(Palette::tint(onSurface, StateLayer::kDisabledContainer), 1));
+        painter.setBrush(Qt::NoBrush);
+    } else if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::tint(theme.colorScheme.primary, kSelectedTint));
+    } else {
+        painter.setPen(QPen(Palette::muted, 1));
+        painter.setBrush(Qt::NoBrush);
+    }
+    const QRectF shape =
+        painter.pen().style() == Qt::NoPen ? area : area.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.drawRoundedRect(shape, kRadius, kRadius);
+    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::tint(content, layer));
+        painter.drawRoundedRect(area, kRadius, kRadius);
+    }
+
+    qreal x = kPadding;
+    if (!m_iconName.isEmpty()) {
+        x = kIconSidePadding;
+        const QPixmap icon = Icon::pixmap(m_iconName, content, kIconSize, *this);
+        painter.drawPixmap(QPointF(x, area.center().y() - kIconSize / 2.0), icon);
+        x += kIconSize + kIconGap;
+    }
+    const qreal room = width() - x - kPadding;
+    painter.setPen(content);
+    painter.drawText(QRectF(x, area.top(), room, kHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, room));
+}

@@ -1,0 +1,57 @@
+#include "core/ui/icon_button.h"
+
+#include "core/theme.h"
+#include "core/ui/icon.h"
+#include "core/ui/state_layer.h"
+
+#include <QEvent>
+#include <QPainter>
+
+IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_iconName(iconName)
+    , m_iconColor(Palette::white70) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(kSize, kSize);
+    setToolTip(toolTip);
+    setAccessibleName(toolTip);
+}
+
+void IconButton::setIconName(const QString& name) {
+    m_iconName = name;
+    update();
+}
+
+void IconButton::setIconColor(const QColor& color) {
+    m_iconColor = color;
+    update();
+}
+
+QSize IconButton::sizeHint() const {
+    return {kSize, kSize};
+}
+
+bool IconButton::event(QEvent* event) {
+    // Whoever changes the tooltip changes the name that screen readers and tests find.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = isEnabled() ? m_iconColor
+                                     : Palette::tint(AppTheme::current().colorScheme.onSurface,
+                                                     StateLayer::kDisabledContent);
+    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::tint(color, layer));
+        painter.drawEllipse(QRectF(rect()));
+    }
+    const QPixmap icon = Icon::pixmap(m_iconName, color, kIconSize, *this);
+    const QPointF topLeft((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0);
+    painter.drawPixmap(topLeft, icon);
+}

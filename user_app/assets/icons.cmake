@@ -1,6 +1,6 @@
 # The kit's icons, compiled in under :/icons/<name>.svg.
 set(tarnel_icon_files
-  check_circle.svg close.svg dns.svg error_outline.svg folder.svg info_outline.svg
+  check_circle.svg close.svg cloud_upload.svg code.svg dns.svg error_outline.svg folder.svg info_outline.svg
   lock_outline.svg person_outline.svg refresh.svg router.svg search.svg visibility.svg
   visibility_off.svg vpn_key.svg wifi.svg wifi_off.svg
 )

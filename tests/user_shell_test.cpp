@@ -1,0 +1,48 @@
+#include "user_shell.h"
+
+#include <QPointer>
+#include <QTest>
+
+class UserShellTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsAtConnectWithAFreshHubClient() {
+        UserShell shell;
+        QCOMPARE(shell.screen(), AppScreen::connect);
+        QCOMPARE(shell.api().baseUrl, QStringLiteral("http://localhost:8080"));
+        QVERIFY(!shell.api().token);
+        QVERIFY(shell.inviteCode().isEmpty() && shell.displayName().isEmpty());
+    }
+
+    void inviteLeadsToSetupOrLogin_data() {
+        QTest::addColumn<bool>("firstTime");
+        QTest::addColumn<AppScreen>("stage");
+        QTest::newRow("first time") << true << AppScreen::setup;
+        QTest::newRow("returning") << false << AppScreen::login;
+    }
+    void inviteLeadsToSetupOrLogin() {
+        QFETCH(bool, firstTime);
+        QFETCH(AppScreen, stage);
+        UserShell shell;
+        ApiService* api = &shell.api();
+        QPointer<QWidget> connect = shell.stageScreen();
+        shell._onInviteFound(QStringLiteral("Ana Ruiz"), QStringLiteral("VELTO-AB12CD"), firstTime);
+        QCOMPARE(shell.screen(), stage);
+        QCOMPARE(shell.displayName(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(shell.inviteCode(), QStringLiteral("VELTO-AB12CD"));
+        QVERIFY(shell.stageScreen() != connect);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!connect); // the old stage and its state are gone
+
+        if (firstTime)
+            shell._onSetupComplete();
+        else
+            shell._onLoginSuccess();
+        QCOMPARE(shell.screen(), AppScreen::dashboard);
+        QCOMPARE(&shell.api(), api); // the same hub client throughout
+    }
+};
+
+QTEST_MAIN(UserShellTest)
+#include "user_shell_test.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "services/platform/url_opener.h"
+
+// Opens links through the native URL-launcher plug-in, over the engine's message channel.
+class ChannelUrlOpener final : public UrlOpener {
+public:
+    static constexpr const char* channel = "tarnel/url_launcher";
+
+    QCoro::Task<bool> canLaunch(QUrl url) override;
+    QCoro::Task<bool> launch(QUrl url) override;
+
+private:
+    static QCoro::Task<bool> call(QString method, QUrl url);
+};

@@ -1,0 +1,34 @@
+#include "services/platform/file_dialogs.h"
+
+#include <QFileDialog>
+
+namespace {
+std::unique_ptr<FileDialogs>& registered() {
+    static std::unique_ptr<FileDialogs> dialogs = std::make_unique<NativeFileDialogs>();
+    return dialogs;
+}
+} // namespace
+
+FileDialogs& FileDialogs::instance() {
+    return *registered();
+}
+
+void FileDialogs::setInstance(std::unique_ptr<FileDialogs> dialogs) {
+    registered() = dialogs ? std::move(dialogs) : std::make_unique<NativeFileDialogs>();
+}
+
+QStringList NativeFileDialogs::pickFiles(QWidget* parent, const QString& title,
+                                         const QStringList& extensions) {
+    QString filter;
+    if (!extensions.isEmpty()) {
+        QStringList patterns;
+        for (const QString& extension : extensions)
+            patterns.append(QStringLiteral("*.") + extension);
+        filter = patterns.join(QLatin1Char(' '));
+    }
+    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+}
+
+QString NativeFileDialogs::pickFolder(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "services/api_service.h"
+
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+
+// The stages of a run, in the order the user meets them.
+enum class AppScreen { connect, setup, login, dashboard };
+
+// The screen that owns the connection to the hub and walks the user through the stages. Its
+// ApiService lives as long as the shell; every screen it creates borrows it.
+class UserShell : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UserShell(QWidget* parent = nullptr);
+    ~UserShell() override;
+
+    [[nodiscard]] ApiService& api() { return _api; }
+    [[nodiscard]] AppScreen screen() const { return _screen; }
+    [[nodiscard]] const QString& inviteCode() const { return _inviteCode; }
+    [[nodiscard]] const QString& displayName() const { return _displayName; }
+    // The stage screen shown now.
+    [[nodiscard]] QWidget* stageScreen() const { return m_stage; }
+
+    // The stage screens report back through these.
+    void _onInviteFound(const QString& displayName, const QString& inviteCode, bool firstTime);
+    void _onSetupComplete();
+    void _onLoginSuccess();
+
+private:
+    void setState(const std::function<void()>& change);
+    void refresh();
+    [[nodiscard]] QWidget* createStageScreen();
+
+    ApiService _api;
+    AppScreen _screen = AppScreen::connect;
+    QString _inviteCode;
+    QString _displayName;
+
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_stage = nullptr;
+    AppScreen m_shownScreen = AppScreen::connect;
+};

@@ -6,7 +6,9 @@ set -euo pipefail
 tarnel_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev
-  xvfb xauth fonts-noto-color-emoji
+  xvfb xauth fonts-noto-color-emoji libxcb1-dev dbus-daemon
+  # the development hub
+  libcpp-httplib-dev libsqlite3-dev libqpdf-dev libssl-dev zlib1g-dev ghostscript
 )
 
 tarnel_missing_packages() {

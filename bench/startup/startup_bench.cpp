@@ -1,0 +1,126 @@
+// Start-up benchmark: the time from starting velto_qel_user to its window's first frame on the
+// screen, beside the same for a bare Qt Widgets window, measured in turns in the same run on a
+// private X server.
+//
+//   startup_bench [runs] [program]
+//
+// "First frame" is the moment the screen under the window changes: the benchmark reads a few
+// pixels of the window's area until one of them differs from what was there before the start.
+
+#include "x11_display.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Inside the 1280 x 720 window at (10, 10), away from its centre, where logos sit.
+constexpr std::array<QPoint, 3> probes{QPoint(110, 110), QPoint(1190, 630), QPoint(650, 600)};
+
+struct Screen {
+    X11Display& display;
+
+    std::array<uint32_t, probes.size()> read() {
+        std::array<uint32_t, probes.size()> values{};
+        for (size_t i = 0; i < probes.size(); ++i) {
+            values[i] = display.pixel(probes[i]);
+        }
+        return values;
+    }
+};
+
+// Milliseconds from the start of `program` to its first frame; nothing if none came in 20 s.
+std::optional<double> timeToFirstFrame(X11Display& display, const QString& program,
+                                       const QProcessEnvironment& environment) {
+    Screen screen{display};
+    const auto before = screen.read();
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    std::optional<double> elapsed;
+    while (clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
+        if (screen.read() != before) {
+            elapsed = double(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    process.kill();
+    process.waitForFinished(5000);
+    // The window is gone before the next start.
+    QElapsedTimer settle;
+    settle.start();
+    while (screen.read() != before && settle.elapsed() < 5000) {
+    }
+    return elapsed;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void print(const char* name, const std::vector<double>& times) {
+    const double mean = std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
+    std::printf("%-16s median %7.1f ms   min %7.1f ms   max %7.1f ms   mean %7.1f ms\n", name,
+                median(times), *std::min_element(times.begin(), times.end()),
+                *std::max_element(times.begin(), times.end()), mean);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 10;
+    const QString program = arguments.size() > 2 ? arguments[2] : QStringLiteral(PROGRAM_PATH);
+    const QString bare = QStringLiteral(BARE_WINDOW_PATH);
+
+    X11Display display;
+    if (!display.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.filePath("no-bus"));
+
+    std::printf("%s\n%d runs each, in turns, after one unmeasured run each\n", qPrintable(program),
+                runs);
+    std::vector<double> programTimes;
+    std::vector<double> bareTimes;
+    for (int run = -1; run < runs; ++run) {
+        const auto programTime = timeToFirstFrame(display, program, environment);
+        const auto bareTime = timeToFirstFrame(display, bare, environment);
+        if (!programTime || !bareTime) {
+            std::fprintf(stderr, "no first frame from %s\n",
+                         qPrintable(programTime ? bare : program));
+            return 1;
+        }
+        if (run >= 0) {
+            programTimes.push_back(*programTime);
+            bareTimes.push_back(*bareTime);
+        }
+    }
+    print("velto_qel_user", programTimes);
+    print("bare Qt window", bareTimes);
+    std::printf("ratio (medians)  %.2f\n", median(programTimes) / median(bareTimes));
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "hub_http.h"
+
+#include "hub_error.h"
+
+#include <QJsonDocument>
+#include <QUrl>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <mutex>
+
+namespace hub_http {
+namespace {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+QString baseName(const QString& path) {
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+// A Content-Disposition value that survives any name: an ASCII fallback and the UTF-8 form.
+std::string attachmentHeader(const QString& filename) {
+    QString fallback;
+    for (const QChar c : filename)
+        fallback.append(
+            c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\' ? c : QChar(u'_'));
+    return QStringLiteral("attachment; filename=\"%1\"; filename*=UTF-8''%2")
+        .arg(fallback, QString::fromLatin1(QUrl::toPercentEncoding(filename)))
+        .toStdString();
+}
+
+} // namespace
+
+void sendJson(httplib::Response& res, int status, const QJsonObject& body) {
+    res.status = status;
+    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json; charset=utf-8");
+}
+
+void sendFile(httplib::Response& res, const OpenedFile& file) {
+    res.status = 200;
+    res.set_header("Content-Disposition", attachmentHeader(file.filename));
+    const std::shared_ptr<QFile> source = file.file;
+    res.set_content_provider(
+        static_cast<std::size_t>(source->size()), file.mimeType.toStdString(),
+        [source](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (!source->seek(static_cast<qint64>(offset)))
+                return false;
+            const QByteArray chunk =
+                source->read(static_cast<qint64>(std::min(length, kChunkSize)));
+            return !chunk.isEmpty() && sink.write(chunk.constData(), chunk.size());
+        });
+}
+
+QJsonObject jsonBody(const httplib::Request& req) {
+    if (req.body.empty())
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw HubError(400, QStringLiteral("The request body must be a JSON object"));
+    return document.object();
+}
+
+std::optional<std::int64_t> optionalId(const QJsonObject& body, const QString& key) {
+    const QJsonValue value = body.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    const double number = value.toDouble(std::nan(""));
+    if (!value.isDouble() || std::trunc(number) != number || std::abs(number) > 9.0e15)
+        throw HubError(400, QStringLiteral("%1 must be a whole number").arg(key));
+    return static_cast<std::int64_t>(number);
+}
+
+std::int64_t requireId(const QJsonObject& body, const QString& key) {
+    const std::optional<std::int64_t> id = optionalId(body, key);
+    if (!id)
+        throw HubError(400, QStringLiteral("%1 is required").arg(key));
+    return *id;
+}
+
+QString requireText(const QJsonObject& body, const QString& key) {
+    const QJsonValue value = body.value(key);
+    if (!value.isString())
+        throw HubError(400, QStringLiteral("%1 is required").arg(key));
+    return value.toString();
+}
+
+std::int64_t pathId(const httplib::Request& req, int group) {
+    const std::string digits = req.matches[group].str();
+    bool ok = false;
+    const qint64 id = QString::fromStdString(digits).toLongLong(&ok);
+    if (!ok)
+        throw HubError(404, QStringLiteral("Not found"));
+    return id;
+}
+
+std::vector<IncomingFile> uploadedFiles(const httplib::Request& req) {
+    if (!req.is_multipart_form_data())
+        throw HubError(400, QStringLiteral("Send the files as multipart/form-data"));
+    std::vector<IncomingFile> files;
+    // Parts of one name keep the order in which they arrived.
+    const auto [first, last] = req.files.equal_range("files");
+    for (auto it = first; it != last; ++it) {
+        QByteArray name = QByteArray::fromStdString(it->second.filename);
+        name.replace("%22", "\"").replace("%0D", "\r").replace("%0A", "\n");
+        files.push_back(
+            {baseName(QString::fromUtf8(name)), QByteArray::fromStdString(it->second.content)});
+    }
+    return files;
+}
+
+void printLine(const QString& line) {
+    static std::mutex mutex;
+    std::scoped_lock lock(mutex);
+    std::cout << line.toStdString() << std::endl;
+}
+
+} // namespace hub_http

@@ -1,0 +1,233 @@
+#include "hub_server.h"
+
+#include "hub_error.h"
+#include "hub_http.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+using namespace hub_http;
+
+namespace {
+
+// Uploads are held in memory while they are processed.
+constexpr std::size_t kMaximumRequestSize = 512u * 1024 * 1024;
+
+// An upload that carries no file at all is refused by the multipart reader before it reaches
+// its route; it gets the route's own answer.
+QString emptyUploadError(const std::string& path) {
+    if (path == "/api/pdf/merge")
+        return QStringLiteral("Select at least 2 PDF files");
+    if (path == "/api/pdf/grayscale")
+        return QStringLiteral("Select at least 1 PDF file");
+    return QStringLiteral("No files were uploaded");
+}
+
+QString fallbackError(int status) {
+    switch (status) {
+    case 400:
+        return QStringLiteral("Bad request");
+    case 404:
+        return QStringLiteral("Not found");
+    case 405:
+        return QStringLiteral("Method not allowed");
+    case 413:
+        return QStringLiteral("The upload is too large");
+    default:
+        return QStringLiteral("Request failed");
+    }
+}
+
+// A download token in a path is a secret: logs show the route only.
+QString loggedPath(const std::string& path) {
+    static const QRegularExpression token(QStringLiteral("^(/api/pdf/download/).+$"));
+    return QString::fromStdString(path).replace(token, QStringLiteral("\\1***"));
+}
+
+} // namespace
+
+HubServer::HubServer(HubStore& store, HubOptions options)
+    : m_store(store)
+    , m_options(std::move(options))
+    , m_ghostscript(m_options.ghostscript) {
+    m_server.set_payload_max_length(kMaximumRequestSize);
+    // Stopping waits for idle kept-alive connections to time out: keep that wait short.
+    m_server.set_keep_alive_timeout(1);
+    m_server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty())
+            return;
+        const bool emptyUpload = res.status == 400 && req.is_multipart_form_data();
+        sendJson(res, res.status,
+                 QJsonObject{{QStringLiteral("error"), emptyUpload ? emptyUploadError(req.path)
+                                                                   : fallbackError(res.status)}});
+    });
+    m_server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+            sendJson(res, 500,
+                     QJsonObject{{QStringLiteral("error"), QStringLiteral("Internal error")}});
+        });
+    if (m_options.logRequests) {
+        m_server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+            printLine(QStringLiteral("%1 %2 %3")
+                          .arg(QString::fromStdString(req.method), loggedPath(req.path))
+                          .arg(res.status));
+        });
+    }
+
+    open(Method::Get, "/api/health", [this](const httplib::Request&, httplib::Response& res) {
+        sendJson(res, 200,
+                 QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                             {QStringLiteral("hubInitialized"), m_store.isInitialized()},
+                             {QStringLiteral("name"), QStringLiteral("Tarnel development hub")}});
+    });
+    addSignInRoutes();
+    addFileRoutes();
+    addFolderRoutes();
+    addPeopleRoutes();
+    addNotificationRoutes();
+    addPdfRoutes();
+}
+
+int HubServer::bind(const std::string& host, int port) {
+    if (port == 0)
+        return m_server.bind_to_any_port(host);
+    return m_server.bind_to_port(host, port) ? port : -1;
+}
+
+bool HubServer::serve() {
+    return m_server.listen_after_bind();
+}
+
+void HubServer::stop() {
+    m_server.stop();
+}
+
+void HubServer::open(Method method, const char* pattern, Handler handler) {
+    auto guarded = [handler = std::move(handler)](const httplib::Request& req,
+                                                  httplib::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const HubError& error) {
+            sendJson(res, error.status(), QJsonObject{{QStringLiteral("error"), error.message()}});
+        } catch (const std::exception& error) {
+            printLine(QStringLiteral("Internal error in %1 %2: %3")
+                          .arg(QString::fromStdString(req.method), loggedPath(req.path),
+                               QString::fromLocal8Bit(error.what())));
+            sendJson(res, 500,
+                     QJsonObject{{QStringLiteral("error"), QStringLiteral("Internal error")}});
+        }
+    };
+    switch (method) {
+    case Method::Get:
+        m_server.Get(pattern, std::move(guarded));
+        break;
+    case Method::Post:
+        m_server.Post(pattern, std::move(guarded));
+        break;
+    case Method::Delete:
+        m_server.Delete(pattern, std::move(guarded));
+        break;
+    }
+}
+
+void HubServer::signedIn(Method method, const char* pattern, SignedInHandler handler) {
+    open(method, pattern,
+         [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+             handler(req, res, callerOf(req));
+         });
+}
+
+Caller HubServer::callerOf(const httplib::Request& req) {
+    const std::string header = req.get_header_value("Authorization");
+    static const std::string scheme = "bearer ";
+    const bool bearer = header.size() > scheme.size() &&
+                        std::equal(scheme.begin(), scheme.end(), header.begin(),
+                                   [](char a, char b) { return a == std::tolower(b); });
+    if (!bearer)
+        throw HubError(401, QStringLiteral("Sign in required"));
+    return m_store.callerForToken(QString::fromStdString(header.substr(scheme.size())).trimmed());
+}
+
+void HubServer::addSignInRoutes() {
+    open(Method::Post, "/api/auth/lookup-invite",
+         [this](const httplib::Request& req, httplib::Response& res) {
+             const QJsonObject body = jsonBody(req);
+             sendJson(res, 200,
+                      m_store.lookupInvite(requireText(body, QStringLiteral("inviteCode"))));
+         });
+    open(Method::Post, "/api/auth/set-password",
+         [this](const httplib::Request& req, httplib::Response& res) {
+             const QJsonObject body = jsonBody(req);
+             m_store.setPassword(requireText(body, QStringLiteral("inviteCode")),
+                                 requireText(body, QStringLiteral("password")));
+             sendJson(res, 200,
+                      QJsonObject{{QStringLiteral("success"), true},
+                                  {QStringLiteral("message"), QStringLiteral("Password set")}});
+         });
+    open(Method::Post, "/api/auth/login",
+         [this](const httplib::Request& req, httplib::Response& res) {
+             const QJsonObject body = jsonBody(req);
+             sendJson(res, 200,
+                      m_store.login(requireText(body, QStringLiteral("inviteCode")),
+                                    requireText(body, QStringLiteral("password"))));
+         });
+    signedIn(
+        Method::Post, "/api/auth/change-password",
+        [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+            const QJsonObject body = jsonBody(req);
+            m_store.changePassword(caller, requireText(body, QStringLiteral("currentPassword")),
+                                   requireText(body, QStringLiteral("newPassword")));
+            sendJson(res, 200,
+                     QJsonObject{{QStringLiteral("success"), true},
+                                 {QStringLiteral("message"), QStringLiteral("Password updated")}});
+        });
+}
+
+void HubServer::addPeopleRoutes() {
+    // Every member reads the list: it is how a file finds the colleague to share it with.
+    signedIn(Method::Get, "/api/admin/users",
+             [this](const httplib::Request&, httplib::Response& res, const Caller&) {
+                 sendJson(res, 200, QJsonObject{{QStringLiteral("users"), m_store.users()}});
+             });
+    signedIn(Method::Post, "/api/files/share",
+             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+                 const QJsonObject body = jsonBody(req);
+                 const QJsonValue permission = body.value(QStringLiteral("permissionType"));
+                 sendJson(res, 200,
+                          m_store.share(caller, requireId(body, QStringLiteral("fileId")),
+                                        requireId(body, QStringLiteral("targetUserId")),
+                                        permission.isUndefined() ? QStringLiteral("view")
+                                                                 : permission.toString()));
+             });
+    signedIn(Method::Post, "/api/files/send-by-office-id",
+             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+                 const QJsonObject body = jsonBody(req);
+                 sendJson(
+                     res, 200,
+                     m_store.sendByOfficeId(caller, requireId(body, QStringLiteral("fileId")),
+                                            requireText(body, QStringLiteral("targetOfficeId"))));
+             });
+}
+
+void HubServer::addNotificationRoutes() {
+    signedIn(Method::Get, "/api/notifications",
+             [this](const httplib::Request&, httplib::Response& res, const Caller& caller) {
+                 sendJson(res, 200, m_store.notifications(caller));
+             });
+    signedIn(Method::Post, "/api/notifications/read-all",
+             [this](const httplib::Request&, httplib::Response& res, const Caller& caller) {
+                 sendJson(res, 200,
+                          QJsonObject{{QStringLiteral("success"), true},
+                                      {QStringLiteral("updated"), m_store.markAllRead(caller)}});
+             });
+    signedIn(Method::Post, R"(/api/notifications/(\d+)/read)",
+             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+                 m_store.markRead(caller, pathId(req));
+                 sendJson(res, 200, QJsonObject{{QStringLiteral("success"), true}});
+             });
+    signedIn(Method::Delete, R"(/api/notifications/(\d+))",
+             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
+                 m_store.deleteNotification(caller, pathId(req));
+                 sendJson(res, 200, QJsonObject{{QStringLiteral("success"), true}});
+             });
+}

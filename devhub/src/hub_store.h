@@ -1,0 +1,149 @@
+#pragma once
+
+#include "database.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The signed-in user on whose behalf a request runs.
+struct Caller {
+    std::int64_t id = 0;
+    QString displayName;
+    QByteArray tokenDigest; // the session in use, kept when the password changes
+};
+
+// A file that arrived in a request: the name the sender gave and its bytes.
+struct IncomingFile {
+    QString name;
+    QByteArray bytes;
+};
+
+// A stored file opened for sending back. The file stays readable while open even when the record
+// is removed meanwhile.
+struct OpenedFile {
+    std::shared_ptr<QFile> file;
+    QString filename;
+    QString mimeType;
+};
+
+// The hub's records (SQLite) and files (a folder of generated names) under one data folder. Every
+// public operation is a whole request's work, checks who may do it, and throws HubError for a
+// refusal. Operations run under one lock, except the slow password hashing.
+class HubStore {
+public:
+    explicit HubStore(const QString& dataDir,
+                      std::chrono::seconds downloadLifetime = std::chrono::minutes(10));
+
+    [[nodiscard]] bool isEmpty();
+    // An office exists once it has an administrator.
+    [[nodiscard]] bool isInitialized();
+
+    // Sign-in.
+    [[nodiscard]] QJsonObject lookupInvite(const QString& inviteCode);
+    void setPassword(const QString& inviteCode, const QString& password);
+    [[nodiscard]] QJsonObject login(const QString& inviteCode, const QString& password);
+    // The caller behind a bearer token; throws 401 or 403.
+    [[nodiscard]] Caller callerForToken(const QString& token);
+    void changePassword(const Caller& caller, const QString& current, const QString& next);
+
+    // Files and folders.
+    [[nodiscard]] QJsonArray myFiles(const Caller& caller);
+    [[nodiscard]] QJsonArray sharedWithMe(const Caller& caller);
+    [[nodiscard]] QJsonArray search(const Caller& caller, const QString& query);
+    [[nodiscard]] QJsonArray folderTree(const Caller& caller);
+    [[nodiscard]] QJsonObject folderContents(const Caller& caller, std::int64_t folderId);
+    [[nodiscard]] QJsonArray breadcrumb(const Caller& caller, std::int64_t folderId);
+    [[nodiscard]] QJsonObject createFolder(const Caller& caller, const QString& name,
+                                           std::optional<std::int64_t> parentId);
+    [[nodiscard]] QJsonObject moveFile(const Caller& caller, std::int64_t fileId,
+                                       std::optional<std::int64_t> folderId);
+    void deleteFile(const Caller& caller, std::int64_t fileId);
+    [[nodiscard]] QJsonArray upload(const Caller& caller, const std::vector<IncomingFile>& files);
+    [[nodiscard]] OpenedFile fileContent(const Caller& caller, std::int64_t fileId);
+    [[nodiscard]] QJsonObject setLocked(const Caller& caller, std::int64_t fileId, bool locked);
+
+    // People and handing files on.
+    // Every member, for finding the colleague to share with; nothing secret.
+    [[nodiscard]] QJsonArray users();
+    [[nodiscard]] QJsonObject share(const Caller& caller, std::int64_t fileId,
+                                    std::int64_t targetUserId, const QString& permission);
+    [[nodiscard]] QJsonObject sendByOfficeId(const Caller& caller, std::int64_t fileId,
+                                             const QString& officeId);
+
+    // Notifications.
+    [[nodiscard]] QJsonObject notifications(const Caller& caller);
+    void markRead(const Caller& caller, std::int64_t notificationId);
+    [[nodiscard]] int markAllRead(const Caller& caller);
+    void deleteNotification(const Caller& caller, std::int64_t notificationId);
+
+    // Results of the PDF tools. A file produced under workDir() moves into the store and is handed
+    // out under a token that works once, for the same user, until it expires.
+    [[nodiscard]] QString workDir() const { return m_dir.filePath(QStringLiteral("work")); }
+    [[nodiscard]] QString issueDownload(const Caller& caller, const QString& producedPath,
+                                        const QString& filename);
+    [[nodiscard]] OpenedFile takeDownload(const Caller& caller, const QString& token);
+    [[nodiscard]] std::chrono::seconds downloadLifetime() const { return m_downloadLifetime; }
+    void sweepExpiredDownloads();
+
+    // Building an office (the demo seed). Times are ISO 8601 UTC texts.
+    struct NewUser {
+        QString username;
+        QString displayName;
+        QString role; // "admin" or "user"
+        bool approved = true;
+        QString inviteCode;
+        QString officeId;
+        std::optional<QString> password;
+    };
+    std::int64_t addUser(const NewUser& user);
+    std::int64_t addFolder(std::int64_t ownerId, std::optional<std::int64_t> parentId,
+                           const QString& name);
+    std::int64_t addFile(std::int64_t ownerId, std::optional<std::int64_t> folderId,
+                         const QString& filename, const QByteArray& bytes,
+                         const QString& createdAt);
+    void addShare(std::int64_t fileId, std::int64_t userId, const QString& permission);
+    void addNotification(std::int64_t userId, const QString& type, const QString& title,
+                         const std::optional<QString>& body, std::optional<std::int64_t> fileId,
+                         bool read, const QString& createdAt);
+    void lockFile(std::int64_t fileId, std::int64_t userId);
+
+    // Where each user's password stands, by username: none yet, the one that the seed gave,
+    // or one of their own.
+    enum class PasswordState { None, Seeded, Own };
+    [[nodiscard]] QHash<QString, PasswordState> passwordStates();
+
+    [[nodiscard]] static QString now();
+
+private:
+    struct Visible; // a file as one caller may see it
+    [[nodiscard]] Visible visibleFile(const Caller& caller, std::int64_t fileId);
+    // The records of the files that `caller` may see and that match `where`, a condition written
+    // in this class over ?1 (the caller) and ?2 (`argument`).
+    [[nodiscard]] QJsonArray fileRecords(const Caller& caller, const char* where,
+                                         std::optional<std::int64_t> argument = {});
+    [[nodiscard]] QJsonObject folderRecord(std::int64_t ownerId, std::int64_t folderId);
+    [[nodiscard]] QJsonArray breadcrumbOf(const Caller& caller, std::int64_t folderId);
+    [[nodiscard]] std::int64_t storeFile(std::int64_t ownerId, std::optional<std::int64_t> folderId,
+                                         const QString& filename, const QByteArray& bytes,
+                                         const QString& createdAt);
+    void notify(std::int64_t userId, const QString& type, const QString& title,
+                const std::optional<QString>& body, std::optional<std::int64_t> fileId);
+    [[nodiscard]] QString filesDir() const { return m_dir.filePath(QStringLiteral("files")); }
+    [[nodiscard]] QString resultsDir() const { return m_dir.filePath(QStringLiteral("results")); }
+
+    QDir m_dir;
+    std::chrono::seconds m_downloadLifetime;
+    std::mutex m_mutex;
+    Database m_db;
+};

@@ -1,0 +1,28 @@
+// The application-side functions, for the application library.
+
+#include "engine.h"
+#include "ui_engine/ui_engine_app.h"
+
+using ui_engine::Engine;
+
+extern "C" {
+
+bool UiEngineAppRun(QWidget* root) {
+    Engine* engine = Engine::starting();
+    return engine && engine->adoptRoot(root);
+}
+
+UiEngineMessengerRef UiEngineAppMessenger() {
+    Engine* engine = Engine::running();
+    return engine ? engine->applicationMessenger() : nullptr;
+}
+
+const char* UiEngineAppAssetsPath() {
+    // Kept in a buffer of its own so that the pointer stays valid until the next call.
+    static QByteArray path;
+    const Engine* engine = Engine::running();
+    path = engine ? engine->assetsPath().toUtf8() : QByteArray();
+    return path.constData();
+}
+
+} // extern "C"

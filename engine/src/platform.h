@@ -1,0 +1,22 @@
+#pragma once
+
+// What the engine needs from the operating system, implemented once per platform.
+
+#include "ui_engine/ui_engine_app.h"
+
+#include <QString>
+
+namespace ui_engine {
+
+// The running executable's path, links resolved.
+[[nodiscard]] QString executablePath();
+
+// The folder that holds the running executable.
+[[nodiscard]] QString executableDirectory();
+
+// Loads the library at `path` and returns its function `symbol`, or null. A loaded library stays
+// loaded for the life of the process: its code backs widgets, resources and meta-types that Qt
+// may still touch while the process ends.
+[[nodiscard]] UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol);
+
+} // namespace ui_engine

@@ -1,0 +1,15 @@
+# The development hub's contract, through the client's ApiService against a tarnel-devhub process.
+if(TARGET tarnel-devhub)
+  find_package(qpdf REQUIRED) # the tests read the hub's PDF results back
+  tarnel_add_test(devhub_test
+    devhub/devhub_test.cpp
+    devhub/hub_process.cpp devhub/hub_process.h
+    devhub/pdf_samples.cpp devhub/pdf_samples.h
+  )
+  target_link_libraries(devhub_test PRIVATE qpdf::libqpdf)
+  target_compile_definitions(devhub_test PRIVATE
+    TARNEL_DEVHUB_PROGRAM="$<TARGET_FILE:tarnel-devhub>" POINTERHOLDER_TRANSITION=4)
+  add_dependencies(devhub_test tarnel-devhub)
+  # Each case starts a hub; the PDF cases run Ghostscript.
+  set_tests_properties(devhub_test PROPERTIES TIMEOUT 300)
+endif()

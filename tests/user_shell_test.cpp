@@ -1,14 +1,22 @@
+#include "dashboard_with_nav.h"
 #include "user_shell.h"
 
 #include <QPointer>
 #include <QTest>
+
+namespace {
+// No candidates and no scan: the search ends at once without a probe.
+DiscoveryConfig offline() {
+    return {.candidates = {}, .scanSubnets = false};
+}
+} // namespace
 
 class UserShellTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void startsAtConnectWithAFreshHubClient() {
-        UserShell shell;
+        UserShell shell(offline());
         QCOMPARE(shell.screen(), AppScreen::connect);
         QCOMPARE(shell.api().baseUrl, QStringLiteral("http://localhost:8080"));
         QVERIFY(!shell.api().token);
@@ -24,7 +32,7 @@ private Q_SLOTS:
     void inviteLeadsToSetupOrLogin() {
         QFETCH(bool, firstTime);
         QFETCH(AppScreen, stage);
-        UserShell shell;
+        UserShell shell(offline());
         ApiService* api = &shell.api();
         QPointer<QWidget> connect = shell.stageScreen();
         shell._onInviteFound(QStringLiteral("Ana Ruiz"), QStringLiteral("VELTO-AB12CD"), firstTime);
@@ -40,6 +48,7 @@ private Q_SLOTS:
         else
             shell._onLoginSuccess();
         QCOMPARE(shell.screen(), AppScreen::dashboard);
+        QVERIFY(qobject_cast<DashboardWithNav*>(shell.stageScreen()));
         QCOMPARE(&shell.api(), api); // the same hub client throughout
     }
 };

@@ -1,9 +1,18 @@
 #include "user_shell.h"
 
+#include "dashboard_with_nav.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/setup_screen.h"
+#include "features/connect/connect_screen.h"
+
 #include <QVBoxLayout>
 
 UserShell::UserShell(QWidget* parent)
+    : UserShell(DiscoveryConfig::standard(), parent) {}
+
+UserShell::UserShell(DiscoveryConfig discovery, QWidget* parent)
     : QWidget(parent)
+    , m_discovery(std::move(discovery))
     , m_layout(new QVBoxLayout(this)) {
     _api.baseUrl = QStringLiteral("http://localhost:8080");
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -32,12 +41,24 @@ void UserShell::refresh() {
 }
 
 QWidget* UserShell::createStageScreen() {
-    // The stage screens come with the connection and sign-in work; until then each stage shows
-    // the bare background.
-    auto* screen = new QWidget(this);
-    screen->setObjectName(QStringLiteral("stage"));
-    screen->setAutoFillBackground(true);
-    return screen;
+    switch (_screen) {
+    case AppScreen::connect:
+        return new ConnectScreen(
+            _api,
+            [this](const QString& displayName, const QString& inviteCode, bool firstTime) {
+                _onInviteFound(displayName, inviteCode, firstTime);
+            },
+            m_discovery, this);
+    case AppScreen::setup:
+        return new SetupScreen(
+            _api, _displayName, _inviteCode, [this] { _onSetupComplete(); }, this);
+    case AppScreen::login:
+        return new LoginScreen(
+            _api, _inviteCode, _displayName, [this] { _onLoginSuccess(); }, this);
+    case AppScreen::dashboard:
+        break;
+    }
+    return new DashboardWithNav(_api, this);
 }
 
 void UserShell::_onInviteFound(const QString& displayName, const QString& inviteCode,

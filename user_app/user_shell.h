@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/connect/discovery_config.h"
 #include "services/api_service.h"
 
 #include <QWidget>
@@ -16,7 +17,10 @@ class UserShell : public QWidget {
     Q_OBJECT
 
 public:
+    // Searches for the hub as DiscoveryConfig::standard() says.
     explicit UserShell(QWidget* parent = nullptr);
+    // Searches with `discovery`: tests keep the search on this machine.
+    explicit UserShell(DiscoveryConfig discovery, QWidget* parent = nullptr);
     ~UserShell() override;
 
     [[nodiscard]] ApiService& api() { return _api; }
@@ -36,6 +40,7 @@ private:
     void refresh();
     [[nodiscard]] QWidget* createStageScreen();
 
+    DiscoveryConfig m_discovery;
     ApiService _api;
     AppScreen _screen = AppScreen::connect;
     QString _inviteCode;

@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("XDG_RUNTIME_DIR", runtime.path());
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime.filePath("no-bus"));
+    // Hub discovery after the splash probes only a closed loopback port, never the network.
+    environment.insert("TARNEL_HUB_CANDIDATES", "http://127.0.0.1:9");
 
     std::printf("%s\n%d runs each, in turns, after one unmeasured run each\n", qPrintable(program),
                 runs);

@@ -117,6 +117,8 @@ std::unique_ptr<Run> ProgramTest::start(const QString& program, const QStringLis
     environment.insert("XDG_RUNTIME_DIR", scratch_.filePath("runtime"));
     // No desktop bus unless a test brings one.
     environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + scratch_.filePath("no-bus"));
+    // Hub discovery after the splash probes only a closed loopback port, never the network.
+    environment.insert("TARNEL_HUB_CANDIDATES", "http://127.0.0.1:9");
     environment.insert(extra);
     auto run = std::make_unique<Run>();
     run->process.setProcessEnvironment(environment);

@@ -32,6 +32,11 @@ void Chip::setIconName(const QString& name) {
     update();
 }
 
+void Chip::setIconColor(std::optional<QColor> color) {
+    m_iconColor = std::move(color);
+    update();
+}
+
 QSize Chip::sizeHint() const {
     // Rounded up: a width rounded down would elide the label it was measured for.
     int w = kPadding * 2 + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
@@ -71,7 +76,8 @@ void Chip::paintEvent(QPaintEvent*) {
     qreal x = kPadding;
     if (!m_iconName.isEmpty()) {
         x = kIconSidePadding;
-        const QPixmap icon = Icon::pixmap(m_iconName, content, kIconSize, *this);
+        const QColor iconColor = isEnabled() && m_iconColor ? *m_iconColor : content;
+        const QPixmap icon = Icon::pixmap(m_iconName, iconColor, kIconSize, *this);
         painter.drawPixmap(QPointF(x, area.center().y() - kIconSize / 2.0), icon);
         x += kIconSize + kIconGap;
     }

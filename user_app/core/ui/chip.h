@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QString>
+#include <optional>
 
 // A compact outlined choice or action. A selectable chip toggles on click and shows its selected
 // state as a tinted container.
@@ -25,6 +27,9 @@ public:
     // A leading icon from :/icons. Empty for none.
     void setIconName(const QString& name);
     [[nodiscard]] QString iconName() const { return m_iconName; }
+    // A colour of its own for the icon (a folder's amber); no value for the label's colour.
+    void setIconColor(std::optional<QColor> color);
+    [[nodiscard]] std::optional<QColor> iconColor() const { return m_iconColor; }
 
     // A selectable chip is a checkable button: toggled() reports the change.
     void setSelectable(bool selectable) { setCheckable(selectable); }
@@ -40,4 +45,5 @@ protected:
 
 private:
     QString m_iconName;
+    std::optional<QColor> m_iconColor;
 };

@@ -1,0 +1,149 @@
+#include "core/theme.h"
+#include "core/ui/chip.h"
+#include "core/ui/navigation_bar.h"
+#include "core/ui/tab_bar.h"
+#include "core/ui/tab_controller.h"
+#include "dashboard_with_nav.h"
+#include "features/my_files/dashboard_screen.h"
+#include "features/my_files/folder_chips_row.h"
+#include "features/my_files/search_field.h"
+#include "support/fake_hub.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// How many pixels of `area` are close to `color`.
+int pixelsOf(const QImage& image, const QRect& area, const QColor& color) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            n += std::abs(pixel.red() - color.red()) < 10 &&
+                         std::abs(pixel.green() - color.green()) < 10 &&
+                         std::abs(pixel.blue() - color.blue()) < 10
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+} // namespace
+
+class NavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTheme::install(*qApp, AppTheme::darkTheme()); }
+
+    void init() {
+        m_hub = std::make_unique<FakeHub>();
+        QVERIFY(m_hub->listen());
+        m_api = ApiService{};
+        m_api.baseUrl = m_hub->baseUrl();
+        m_api.token = QStringLiteral("token");
+        QJsonArray files;
+        for (int i = 0; i < 40; ++i)
+            files.append(
+                QJsonObject{{QStringLiteral("id"), i},
+                            {QStringLiteral("filename"), QStringLiteral("f%1.txt").arg(i)}});
+        const QByteArray many =
+            QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson();
+        m_hub->route("GET", QStringLiteral("/api/files/my"), FakeHub::Reply::json(200, many));
+        m_hub->route("GET", QStringLiteral("/api/files/shared-with-me"),
+                     FakeHub::Reply::json(200, many));
+        m_hub->route("GET", QStringLiteral("/api/folders/tree"),
+                     FakeHub::Reply::json(200, R"({"folders": [{"id": 4, "name": "Docs"}]})"));
+        m_hub->route("GET", QStringLiteral("/api/folders/4/contents"),
+                     FakeHub::Reply::json(200, many));
+        m_hub->route("GET", QStringLiteral("/api/folders/breadcrumb/4"),
+                     FakeHub::Reply::json(200, R"({"breadcrumb": [{"id": 4, "name": "Docs"}]})"));
+        m_hub->route("GET", QStringLiteral("/api/files/search"),
+                     FakeHub::Reply::json(200, R"({"results": []})"));
+    }
+
+    void cleanup() { m_hub.reset(); }
+
+    void barHoldsTheThreeScreensAndFilesLoadsAtOnce() {
+        DashboardWithNav nav(m_api);
+        nav.resize(600, 700);
+        nav.show();
+        NavigationBar* bar = nav.navigationBar();
+        QCOMPARE(bar->count(), 3);
+        QCOMPARE(bar->item(0)->accessibleName(), QStringLiteral("Files"));
+        QCOMPARE(bar->item(1)->accessibleName(), QStringLiteral("PDF Tools"));
+        QCOMPARE(bar->item(2)->accessibleName(), QStringLiteral("Alerts"));
+        QCOMPARE(nav.currentIndex(), 0);
+        QVERIFY(nav.filesScreen()->isVisible());
+        // Before anything is touched, the Files screen has asked for its lists.
+        QVERIFY(m_hub->waitForRequests(3));
+    }
+
+    void switchingScreensSendsNothingAndKeepsTheFilesState() {
+        DashboardWithNav nav(m_api);
+        nav.resize(600, 700);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        DashboardScreen* files = nav.filesScreen();
+        QTRY_VERIFY(!files->isLoading());
+
+        // Shared tab, scrolled down; then a folder, then a search over it.
+        files->findChild<TabBar*>()->tab(1)->click();
+        QTRY_VERIFY(!files->tabController()->isMoving());
+        QScrollBar* sharedScroll = files->findChild<QWidget*>(QStringLiteral("sharedList"))
+                                       ->findChild<QListView*>()
+                                       ->verticalScrollBar();
+        sharedScroll->setValue(300);
+        files->findChild<FolderChipsRow*>()->folderChips().at(0)->click();
+        QTRY_COMPARE(files->currentFolderId(), std::optional<qint64>(4));
+        QLineEdit* search = files->findChild<SearchField*>()->lineEdit();
+        search->setText(QStringLiteral("report"));
+        QVERIFY(m_hub->waitForRequests(6));
+        QTest::qWait(100);
+        const auto sent = m_hub->requests().size();
+
+        NavigationBar* bar = nav.navigationBar();
+        const auto itemIcons = [&](int item) {
+            const QImage image = bar->grab().toImage();
+            return pixelsOf(image, bar->item(item)->geometry(), Palette::accent);
+        };
+        QVERIFY(itemIcons(0) > 0);
+        QCOMPARE(itemIcons(1), 0);
+
+        QTest::mouseClick(bar->item(1), Qt::LeftButton);
+        QCOMPARE(nav.currentIndex(), 1);
+        QVERIFY(!files->isVisible());
+        QVERIFY(nav.page(1)->isVisible());
+        QCOMPARE(itemIcons(0), 0);
+        QVERIFY(itemIcons(1) > 0);
+        QTest::mouseClick(bar->item(1), Qt::LeftButton); // the selected one again
+        QTest::mouseClick(bar->item(0), Qt::LeftButton);
+        QCOMPARE(nav.currentIndex(), 0);
+        QVERIFY(files->isVisible());
+
+        QTest::qWait(200);
+        QCOMPARE(m_hub->requests().size(), sent);
+        QCOMPARE(search->text(), QStringLiteral("report"));
+        QVERIFY(files->isSearching());
+        QCOMPARE(files->currentFolderId(), std::optional<qint64>(4));
+        QCOMPARE(files->tabController()->index(), 1);
+        QCOMPARE(sharedScroll->value(), 300);
+    }
+
+private:
+    std::unique_ptr<FakeHub> m_hub;
+    ApiService m_api;
+};
+
+QTEST_MAIN(NavigationTest)
+#include "navigation_test.moc"

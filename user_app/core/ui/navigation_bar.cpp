@@ -1,0 +1,109 @@
+#include "core/ui/navigation_bar.h"
+
+#include "core/theme.h"
+#include "core/ui/icon.h"
+#include "core/ui/state_layer.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <algorithm>
+
+class NavigationBar::ItemButton : public QAbstractButton {
+public:
+    ItemButton(const Item& item, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_item(item) {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setCheckable(true);
+        setAutoExclusive(false);
+        setText(item.label);
+        setAccessibleName(item.label);
+    }
+
+protected:
+    // The owner decides the selection.
+    void nextCheckState() override {}
+
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return QAbstractButton::event(event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isChecked();
+        const QColor content = selected ? Palette::accent : Palette::muted;
+        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
+            painter.fillRect(rect(), Palette::tint(content, layer));
+
+        QFont label = font();
+        label.setPixelSize(selected ? kSelectedLabelPixelSize : kLabelPixelSize);
+        label.setWeight(QFont::Medium);
+        const QFontMetricsF metrics(label);
+        const qreal block = kIconSize + kIconLabelGap + metrics.height();
+        const qreal top = (height() - block) / 2;
+        const QPixmap icon =
+            Icon::pixmap(selected ? m_item.selectedIcon : m_item.icon, content, kIconSize, *this);
+        painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, top), icon);
+        painter.setFont(label);
+        painter.setPen(content);
+        const QRectF text(0, top + kIconSize + kIconLabelGap, width(), metrics.height());
+        painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(m_item.label, Qt::ElideRight, width()));
+    }
+
+private:
+    Item m_item;
+};
+
+NavigationBar::NavigationBar(const QList<Item>& items, QWidget* parent)
+    : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new ItemButton(items[i], this);
+        connect(button, &QAbstractButton::clicked, this, [this, i] { emit tapped(i); });
+        m_buttons.append(button);
+    }
+    setCurrentIndex(0);
+}
+
+void NavigationBar::setCurrentIndex(int index) {
+    m_current = std::clamp(index, 0, std::max(0, count() - 1));
+    for (int i = 0; i < count(); ++i)
+        m_buttons[i]->setChecked(i == m_current);
+}
+
+QAbstractButton* NavigationBar::item(int index) const {
+    return index >= 0 && index < count() ? m_buttons[index] : nullptr;
+}
+
+QSize NavigationBar::sizeHint() const {
+    return {kPreferredItemWidth * std::max(1, count()), kHeight};
+}
+
+QSize NavigationBar::minimumSizeHint() const {
+    return {kMinItemWidth * std::max(1, count()), kHeight};
+}
+
+void NavigationBar::resizeEvent(QResizeEvent*) {
+    layoutItems();
+}
+
+void NavigationBar::layoutItems() {
+    // The items share the whole width, so each is a wide target.
+    const int n = count();
+    for (int i = 0; i < n; ++i) {
+        const int left = width() * i / n;
+        m_buttons[i]->setGeometry(left, 0, width() * (i + 1) / n - left, height());
+    }
+}
+
+void NavigationBar::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Palette::surface);
+}

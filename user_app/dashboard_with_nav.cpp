@@ -1,0 +1,71 @@
+#include "dashboard_with_nav.h"
+
+#include "core/theme.h"
+#include "core/ui/navigation_bar.h"
+#include "features/my_files/dashboard_screen.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A page on the screen's background, for a main screen that the client does not have yet.
+QWidget* emptyPage(const QString& name) {
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    page->setAutoFillBackground(true);
+    QPalette background = page->palette();
+    background.setColor(QPalette::Window, Palette::background);
+    page->setPalette(background);
+    return page;
+}
+
+} // namespace
+
+DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
+    : QWidget(parent)
+    , _api(api)
+    , m_body(new QStackedWidget)
+    , m_files(new DashboardScreen(_api))
+    , m_bar(new NavigationBar({
+          {tr("Files"), QStringLiteral("folder_outline"), QStringLiteral("folder")},
+          {tr("PDF Tools"), QStringLiteral("picture_as_pdf_outline"),
+           QStringLiteral("picture_as_pdf")},
+          {tr("Alerts"), QStringLiteral("notifications_outline"), QStringLiteral("notifications")},
+      })) {
+    // The canvas behind the bar is the bar's colour.
+    setAutoFillBackground(true);
+    QPalette canvas = palette();
+    canvas.setColor(QPalette::Window, Palette::surface);
+    setPalette(canvas);
+
+    // All three are made at once, so each starts its own loading as soon as the user is in.
+    m_body->addWidget(m_files);
+    m_body->addWidget(emptyPage(QStringLiteral("pdfToolsPage")));
+    m_body->addWidget(emptyPage(QStringLiteral("alertsPage")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_body, 1);
+    layout->addWidget(m_bar);
+    connect(m_bar, &NavigationBar::tapped, this,
+            [this](int index) { setState([&] { _currentIndex = index; }); });
+    refresh();
+}
+
+DashboardWithNav::~DashboardWithNav() = default;
+
+QWidget* DashboardWithNav::page(int index) const {
+    return m_body->widget(index);
+}
+
+void DashboardWithNav::setState(const std::function<void()>& change) {
+    change();
+    refresh();
+}
+
+void DashboardWithNav::refresh() {
+    m_body->setCurrentIndex(_currentIndex);
+    m_bar->setCurrentIndex(_currentIndex);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "services/api_service.h"
+
+#include <QWidget>
+#include <functional>
+
+class DashboardScreen;
+class NavigationBar;
+class QStackedWidget;
+
+// Where the signed-in user lives: Files, PDF Tools and Alerts in a stacked body that keeps all
+// three alive with their state, over a fixed bottom navigation bar that only switches between
+// them.
+class DashboardWithNav : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Page { filesPage, pdfToolsPage, alertsPage };
+
+    explicit DashboardWithNav(ApiService& api, QWidget* parent = nullptr);
+    ~DashboardWithNav() override;
+
+    [[nodiscard]] int currentIndex() const { return _currentIndex; }
+    [[nodiscard]] DashboardScreen* filesScreen() const { return m_files; }
+    // The page of `index` in the body.
+    [[nodiscard]] QWidget* page(int index) const;
+    [[nodiscard]] NavigationBar* navigationBar() const { return m_bar; }
+
+private:
+    void setState(const std::function<void()>& change);
+    void refresh();
+
+    ApiService& _api;
+    int _currentIndex = filesPage;
+
+    QStackedWidget* m_body;
+    DashboardScreen* m_files;
+    NavigationBar* m_bar;
+};

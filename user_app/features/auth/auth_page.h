@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class Button;
+class QLabel;
+class QVBoxLayout;
+class StatusBadge;
+class TextField;
+
+// The page that the sign-in screens share: a badge, a greeting and a line under it, the password
+// fields, the error line and one full-width button, in a centred column.
+class AuthPage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxWidth = 400;
+
+    AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QString& title,
+             const QString& subtitle, int subtitlePixelSize, const QString& buttonText,
+             QWidget* parent = nullptr);
+
+    // A hidden-input field with a lock icon, added under the ones before it.
+    [[nodiscard]] TextField* addPasswordField(const QString& label, const QString& objectName);
+
+    // Plain text in the danger colour; hidden while `error` is empty.
+    void showError(const QString& error);
+    [[nodiscard]] Button* button() const { return m_button; }
+
+private:
+    QVBoxLayout* m_fields;
+    QLabel* m_error;
+    Button* m_button;
+};

@@ -1,0 +1,84 @@
+#include "features/auth/login_screen.h"
+
+#include "core/theme.h"
+#include "core/ui/button.h"
+#include "core/ui/text_field.h"
+#include "features/auth/auth_page.h"
+#include "features/auth/sign_in.h"
+#include "services/api_service.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kCodePixelSize = 12;
+} // namespace
+
+LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayName,
+                         std::function<void()> onLoginSuccess, QWidget* parent)
+    : QWidget(parent)
+    , m_api(api)
+    , m_inviteCode(std::move(inviteCode))
+    , m_displayName(std::move(displayName))
+    , m_onLoginSuccess(std::move(onLoginSuccess)) {
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_page = new AuthPage(QStringLiteral("person_outline"), Palette::accent,
+                          QStringLiteral("Welcome back, %1!").arg(m_displayName),
+                          QStringLiteral("Code: %1").arg(m_inviteCode), kCodePixelSize,
+                          QStringLiteral("Sign In"), this);
+    layout->addWidget(m_page);
+    m_page->button()->setObjectName(QStringLiteral("signInButton"));
+    _passController =
+        m_page->addPasswordField(QStringLiteral("Password"), QStringLiteral("passwordField"));
+    connect(_passController, &TextField::submitted, this, [this] { _login(); });
+    connect(m_page->button(), &Button::clicked, this, [this] { _login(); });
+    refresh();
+}
+
+LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::setState(const std::function<void()>& change) {
+    change();
+    refresh();
+}
+
+void LoginScreen::refresh() {
+    m_page->showError(_error.value_or(QString()));
+    // Busy: the button ignores clicks and shows the white ring in place of its label.
+    m_page->button()->setBusy(_isLoading);
+}
+
+QCoro::Task<> LoginScreen::_login() {
+    const QPointer<LoginScreen> self(this);
+    const QString password = _passController->text();
+    if (password.isEmpty()) {
+        setState([&] { _error = QStringLiteral("Enter your password"); });
+        co_return;
+    }
+    setState([&] {
+        _isLoading = true;
+        _error.reset();
+    });
+
+    std::optional<QString> token;
+    try {
+        token = co_await signIn(m_api, m_inviteCode, password);
+    } catch (...) {
+        token.reset(); // whatever went wrong, the user sees the same message
+    }
+    if (!self)
+        co_return;
+    if (!token) {
+        setState([&] {
+            _error = QStringLiteral("Invalid password");
+            _isLoading = false;
+        });
+        co_return;
+    }
+    m_api.token = *token;
+    m_onLoginSuccess();
+    if (self)
+        setState([&] { _isLoading = false; });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class ApiService;
+class AuthPage;
+class TextField;
+
+// Sign-in for a user who already has a password. A successful sign-in stores the token in the
+// shared client and calls onLoginSuccess.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    LoginScreen(ApiService& api, QString inviteCode, QString displayName,
+                std::function<void()> onLoginSuccess, QWidget* parent = nullptr);
+    ~LoginScreen() override;
+
+    [[nodiscard]] bool isLoading() const { return _isLoading; }
+    [[nodiscard]] const std::optional<QString>& error() const { return _error; }
+
+private:
+    void setState(const std::function<void()>& change);
+    void refresh();
+    QCoro::Task<> _login();
+
+    ApiService& m_api;
+    QString m_inviteCode;
+    QString m_displayName;
+    std::function<void()> m_onLoginSuccess;
+
+    TextField* _passController = nullptr;
+    bool _isLoading = false;
+    std::optional<QString> _error;
+
+    AuthPage* m_page = nullptr;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class ApiService;
+class AuthPage;
+class TextField;
+
+// First-time setup: the user chooses a password, the hub stores it, and the client signs in with
+// it at once, storing the token in the shared client before onSetupComplete.
+class SetupScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinPasswordLength = 4;
+
+    SetupScreen(ApiService& api, QString displayName, QString inviteCode,
+                std::function<void()> onSetupComplete, QWidget* parent = nullptr);
+    ~SetupScreen() override;
+
+    [[nodiscard]] bool isLoading() const { return _isLoading; }
+    [[nodiscard]] const std::optional<QString>& error() const { return _error; }
+
+private:
+    void setState(const std::function<void()>& change);
+    void refresh();
+    QCoro::Task<> _setPassword();
+
+    ApiService& m_api;
+    QString m_displayName;
+    QString m_inviteCode;
+    std::function<void()> m_onSetupComplete;
+
+    TextField* _passController = nullptr;
+    TextField* _confirmController = nullptr;
+    bool _isLoading = false;
+    std::optional<QString> _error;
+
+    AuthPage* m_page = nullptr;
+};

@@ -1,0 +1,153 @@
+#include "features/my_files/breadcrumb_bar.h"
+
+#include "core/theme.h"
+#include "core/ui/icon.h"
+#include "core/ui/state_layer.h"
+#include "features/my_files/file_card.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+
+// A step of the path: text, with an optional leading icon, that acts as a button.
+class Link : public QAbstractButton {
+public:
+    static constexpr int kPadding = 6;
+
+    Link(const QString& text, const QString& iconName, const QColor& color, bool strong,
+         QWidget* parent)
+        : QAbstractButton(parent)
+        , m_iconName(iconName)
+        , m_color(color) {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        QFont label = font();
+        label.setPixelSize(BreadcrumbBar::kLabelPixelSize);
+        label.setWeight(strong ? QFont::DemiBold : QFont::Normal);
+        setFont(label);
+        setText(text);
+        setAccessibleName(text);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override {
+        qreal w = 2 * kPadding + std::ceil(QFontMetricsF(font()).horizontalAdvance(text()));
+        if (!m_iconName.isEmpty())
+            w += BreadcrumbBar::kHomeIconSize + kIconGap;
+        return {int(w), BreadcrumbBar::kLinkHeight};
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return QAbstractButton::event(event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Palette::tint(m_color, layer));
+            painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+        }
+        qreal x = kPadding;
+        if (!m_iconName.isEmpty()) {
+            const int size = BreadcrumbBar::kHomeIconSize;
+            painter.drawPixmap(QPointF(x, (height() - size) / 2.0),
+                               Icon::pixmap(m_iconName, m_color, size, *this));
+            x += size + kIconGap;
+        }
+        painter.setPen(isEnabled() ? m_color : Palette::muted);
+        painter.drawText(QRectF(x, 0, width() - x - kPadding, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    static constexpr int kIconGap = 4;
+    static constexpr qreal kRadius = 6;
+    QString m_iconName;
+    QColor m_color;
+};
+
+} // namespace
+
+BreadcrumbBar::BreadcrumbBar(QWidget* parent)
+    : RowScrollArea(parent) {
+    auto* row = new QWidget;
+    m_layout = new QHBoxLayout(row);
+    // The links' own padding makes up the rest of the side padding.
+    m_layout->setContentsMargins(kSidePadding - Link::kPadding, kVerticalPadding, kSidePadding,
+                                 kVerticalPadding);
+    m_layout->setSpacing(0);
+    m_root = new Link(tr("Root"), QStringLiteral("home"), Palette::accent, false, row);
+    connect(m_root, &QAbstractButton::clicked, this, &BreadcrumbBar::rootChosen);
+    m_layout->addWidget(m_root);
+    m_layout->addStretch();
+    setRow(row);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &BreadcrumbBar::showEnd);
+}
+
+bool BreadcrumbBar::isCurrent(int index) const {
+    return m_current.value(index, false);
+}
+
+void BreadcrumbBar::setPath(const QJsonArray& breadcrumb, std::optional<qint64> currentFolderId) {
+    if (breadcrumb == m_shown && currentFolderId == m_shownCurrent)
+        return;
+    m_shown = breadcrumb;
+    m_shownCurrent = currentFolderId;
+    qDeleteAll(m_pathWidgets);
+    m_pathWidgets.clear();
+    m_links.clear();
+    m_current.clear();
+
+    for (const QJsonValue& value : breadcrumb) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject entry = value.toObject();
+        const std::optional<qint64> id = FileCard::integerOf(entry.value(QStringLiteral("id")));
+        const QJsonValue nameValue = entry.value(QStringLiteral("name"));
+        const QString name = nameValue.isString() ? nameValue.toString() : QString();
+        const bool current = id && id == currentFolderId;
+
+        auto* chevron = new QLabel(widget());
+        chevron->setPixmap(
+            Icon::pixmap(QStringLiteral("chevron_right"), Palette::muted, kChevronSize, *this));
+        auto* link = new Link(name, QString(), current ? Palette::white : Palette::accent, current,
+                              widget());
+        if (id)
+            connect(link, &QAbstractButton::clicked, this,
+                    [this, id = *id] { emit folderChosen(id); });
+        else
+            link->setEnabled(false);          // nowhere to go without a whole-number id
+        const int at = m_layout->count() - 1; // before the stretch
+        m_layout->insertWidget(at, chevron);
+        m_layout->insertWidget(at + 1, link);
+        m_pathWidgets << chevron << link;
+        m_links.append(link);
+        m_current.append(current);
+    }
+    m_pathChanged = true;
+    showEnd();
+}
+
+void BreadcrumbBar::showEnd() {
+    // The open folder is the path's last step: keep it in sight when the path changes.
+    if (!m_pathChanged)
+        return;
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    if (bar->maximum() > 0)
+        m_pathChanged = false;
+}

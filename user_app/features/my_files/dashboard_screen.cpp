@@ -1,0 +1,339 @@
+#include "features/my_files/dashboard_screen.h"
+
+#include "core/theme.h"
+#include "core/ui/button.h"
+#include "core/ui/chip.h"
+#include "core/ui/icon_button.h"
+#include "core/ui/progress_ring.h"
+#include "core/ui/swipe_pages.h"
+#include "core/ui/tab_bar.h"
+#include "core/ui/tab_controller.h"
+#include "features/my_files/breadcrumb_bar.h"
+#include "features/my_files/file_list.h"
+#include "features/my_files/folder_chips_row.h"
+#include "features/my_files/search_field.h"
+#include "features/my_files/upload_tab.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString appTitle = QStringLiteral("Tarnel");
+
+enum Tab { mineTab, sharedTab, uploadTab, tabCount };
+
+// A request's answer, or nothing when it failed in any way.
+QCoro::Task<std::optional<QJsonObject>> settled(QCoro::Task<QJsonObject> request) {
+    try {
+        co_return co_await std::move(request);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// The list under `key`: empty when the key is absent or null, nothing when it holds something
+// that is not a list (which fails the load, so that what is shown stays).
+std::optional<QJsonArray> listAt(const QJsonObject& answer, const QString& key) {
+    const QJsonValue value = answer.value(key);
+    if (value.isUndefined() || value.isNull())
+        return QJsonArray();
+    if (!value.isArray())
+        return std::nullopt;
+    return value.toArray();
+}
+
+QString folderPath(const char* pattern, qint64 id) {
+    return QString::fromLatin1(pattern).arg(id);
+}
+
+} // namespace
+
+DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
+    : QWidget(parent)
+    , _api(api)
+    , _tabController(new TabController(tabCount, this))
+    , _searchController(new SearchField) {
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Palette::background);
+    setPalette(background);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+
+    auto* search = new QWidget;
+    auto* searchLayout = new QVBoxLayout(search);
+    searchLayout->setContentsMargins(kSearchPadding, kSearchPadding, kSearchPadding,
+                                     kSearchPadding / 2);
+    searchLayout->addWidget(_searchController);
+    layout->addWidget(search);
+    connect(_searchController, &TextField::textChanged, this, &DashboardScreen::_onSearchChanged);
+
+    m_mainView = new QStackedWidget;
+    m_mainView->setObjectName(QStringLiteral("mainView"));
+    m_tabsView = _buildFileTabs();
+    m_folderView = _buildFolderView();
+    m_searchView = _buildSearchResults();
+    m_mainView->addWidget(m_tabsView);
+    m_mainView->addWidget(m_folderView);
+    m_mainView->addWidget(m_searchView);
+    layout->addWidget(m_mainView, 1);
+
+    refresh();
+    _loadFiles();
+}
+
+DashboardScreen::~DashboardScreen() = default;
+
+QWidget* DashboardScreen::buildAppBar() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setFixedHeight(kAppBarHeight);
+    bar->setAutoFillBackground(true);
+    QPalette surface = bar->palette();
+    surface.setColor(QPalette::Window, AppTheme::current().appBar.background);
+    surface.setColor(QPalette::WindowText, AppTheme::current().appBar.foreground);
+    bar->setPalette(surface);
+
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding / 2, 0);
+    row->setSpacing(0);
+    auto* title = new QLabel(appTitle);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(kTitlePixelSize);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    row->addWidget(title);
+    row->addStretch();
+    // The pages and dialogs behind these buttons are not part of the client yet.
+    const std::pair<const char*, QString> actions[] = {
+        {"notifications_outline", tr("Notifications")},
+        {"lock_outline", tr("Change Password")},
+        {"code", tr("Developer Info")},
+    };
+    for (const auto& [icon, name] : actions) {
+        auto* button = new IconButton(QString::fromLatin1(icon), name, bar);
+        button->setIconColor(AppTheme::current().appBar.foreground);
+        button->setEnabled(false);
+        row->addWidget(button);
+    }
+    return bar;
+}
+
+FileList* DashboardScreen::_buildFileList(const QString& emptyMessage) {
+    auto* list = new FileList(emptyMessage, FileList::EmptyStyle::IconAndMessage);
+    list->setOnRefresh([this] { return _loadFiles(); });
+    return list;
+}
+
+QWidget* DashboardScreen::_buildFileTabs() {
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("tabsView"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_chips = new FolderChipsRow;
+    m_chips->setObjectName(QStringLiteral("folderChips"));
+    // Creating folders comes with the folder dialog.
+    m_chips->newChip()->setEnabled(false);
+    connect(m_chips, &FolderChipsRow::folderChosen, this, &DashboardScreen::_navigateToFolder);
+    layout->addWidget(m_chips);
+
+    m_tabBar = new TabBar(_tabController, {QString(), QString(), tr("⬆️ Upload")});
+    layout->addWidget(m_tabBar);
+
+    m_tabArea = new QStackedWidget;
+    m_spinner = new QWidget;
+    auto* spinnerLayout = new QVBoxLayout(m_spinner);
+    auto* ring = new ProgressRing;
+    ring->setObjectName(QStringLiteral("loadingRing"));
+    ring->setColor(Palette::accent);
+    spinnerLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_tabArea->addWidget(m_spinner);
+
+    m_pages = new SwipePages(_tabController);
+    m_mine = _buildFileList(tr("No files yet.\nTap + or drag files here."));
+    m_mine->setObjectName(QStringLiteral("mineList"));
+    m_mine->view()->setAccessibleName(tr("My files"));
+    m_shared = _buildFileList(tr("Nobody has shared files with you yet."));
+    m_shared->setObjectName(QStringLiteral("sharedList"));
+    m_shared->view()->setAccessibleName(tr("Shared files"));
+    m_uploadTab = new UploadTab;
+    // Creating folders comes with the folder dialog.
+    m_uploadTab->createFolderButton()->setEnabled(false);
+    m_pages->addPage(m_mine);
+    m_pages->addPage(m_shared);
+    m_pages->addPage(m_uploadTab);
+    m_tabArea->addWidget(m_pages);
+    layout->addWidget(m_tabArea, 1);
+    return view;
+}
+
+QWidget* DashboardScreen::_buildFolderView() {
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("folderView"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_breadcrumb = new BreadcrumbBar;
+    m_breadcrumb->setObjectName(QStringLiteral("breadcrumb"));
+    connect(m_breadcrumb, &BreadcrumbBar::rootChosen, this, &DashboardScreen::_navigateToRoot);
+    connect(m_breadcrumb, &BreadcrumbBar::folderChosen, this, &DashboardScreen::_navigateToFolder);
+    layout->addWidget(m_breadcrumb);
+    m_folderList = _buildFileList(tr("This folder is empty"));
+    m_folderList->setObjectName(QStringLiteral("folderList"));
+    m_folderList->view()->setAccessibleName(tr("Files in the folder"));
+    layout->addWidget(m_folderList, 1);
+    return view;
+}
+
+QWidget* DashboardScreen::_buildSearchResults() {
+    m_results = new FileList(tr("No results found"), FileList::EmptyStyle::MessageOnly);
+    m_results->setObjectName(QStringLiteral("searchResults"));
+    m_results->view()->setAccessibleName(tr("Search results"));
+    m_results->setOnRefresh([this] { return searchAgain(); });
+    return m_results;
+}
+
+void DashboardScreen::setState(const std::function<void()>& change) {
+    change();
+    refresh();
+}
+
+void DashboardScreen::refresh() {
+    m_tabBar->setTabText(mineTab, tr("📂 Mine (%1)").arg(_myFiles.size()));
+    m_tabBar->setTabText(sharedTab, tr("🤝 Shared (%1)").arg(_sharedFiles.size()));
+    m_tabArea->setCurrentWidget(_isLoading ? m_spinner : static_cast<QWidget*>(m_pages));
+    m_chips->setFolders(_folders);
+    m_chips->setVisible(!_folders.isEmpty());
+    m_mine->setFiles(_myFiles);
+    m_shared->setFiles(_sharedFiles);
+
+    m_breadcrumb->setPath(_breadcrumb, _currentFolderId);
+    m_folderList->setFiles(_currentFolderId ? _folderFiles.value(*_currentFolderId) : QJsonArray());
+    m_results->setFiles(_searchResults);
+
+    // Search comes before the open folder, the open folder before the tabs.
+    QWidget* main = _isSearching ? m_searchView : _currentFolderId ? m_folderView : m_tabsView;
+    m_mainView->setCurrentWidget(main);
+}
+
+QCoro::Task<> DashboardScreen::_loadFiles() {
+    const QPointer<DashboardScreen> self(this);
+    const quint64 load = ++m_loadsStarted;
+    ++m_loadsRunning;
+    setState([&] { _isLoading = true; });
+
+    // All three requests are under way before the first answer is awaited.
+    auto mine = settled(_api.get(QStringLiteral("/api/files/my")));
+    auto shared = settled(_api.get(QStringLiteral("/api/files/shared-with-me")));
+    auto tree = settled(_api.get(QStringLiteral("/api/folders/tree")));
+    const std::optional<QJsonObject> mineAnswer = co_await std::move(mine);
+    const std::optional<QJsonObject> sharedAnswer = co_await std::move(shared);
+    const std::optional<QJsonObject> treeAnswer = co_await std::move(tree);
+    if (!self)
+        co_return;
+
+    std::optional<QJsonArray> myFiles, sharedFiles, folders;
+    if (mineAnswer && sharedAnswer && treeAnswer) {
+        myFiles = listAt(*mineAnswer, QStringLiteral("files"));
+        sharedFiles = listAt(*sharedAnswer, QStringLiteral("files"));
+        folders = listAt(*treeAnswer, QStringLiteral("folders"));
+    }
+    // Of overlapping loads, an answer older than the one shown is dropped.
+    const bool apply = myFiles && sharedFiles && folders && load > m_loadApplied;
+    --m_loadsRunning;
+    setState([&] {
+        if (apply) {
+            _myFiles = *myFiles;
+            _sharedFiles = *sharedFiles;
+            _folders = *folders;
+            m_loadApplied = load;
+        }
+        _isLoading = m_loadsRunning > 0;
+    });
+}
+
+void DashboardScreen::_navigateToFolder(qint64 id) {
+    _loadFolderContents(id);
+}
+
+QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
+    const QPointer<DashboardScreen> self(this);
+    const quint64 load = ++m_folderLoad;
+    try {
+        const QJsonObject contents = co_await _api.get(folderPath("/api/folders/%1/contents", id));
+        if (!self || load != m_folderLoad)
+            co_return;
+        const QJsonObject path = co_await _api.get(folderPath("/api/folders/breadcrumb/%1", id));
+        if (!self || load != m_folderLoad)
+            co_return;
+        const std::optional<QJsonArray> files = listAt(contents, QStringLiteral("files"));
+        const std::optional<QJsonArray> breadcrumb = listAt(path, QStringLiteral("breadcrumb"));
+        if (!files || !breadcrumb)
+            co_return;
+        setState([&] {
+            _folderFiles.insert(id, *files);
+            _breadcrumb = *breadcrumb;
+            _currentFolderId = id;
+        });
+    } catch (...) {
+        // A folder that cannot be loaded leaves the screen as it was.
+    }
+}
+
+void DashboardScreen::_navigateToRoot() {
+    // A folder load still under way would open its folder again once it answers.
+    ++m_folderLoad;
+    setState([&] {
+        _currentFolderId.reset();
+        _breadcrumb = QJsonArray();
+        _folderFiles.clear();
+    });
+}
+
+void DashboardScreen::_onSearchChanged() {
+    const QString query = _searchController->text().trimmed();
+    if (!query.isEmpty()) {
+        _performSearch(query);
+        return;
+    }
+    // An answer still under way belongs to a text that is gone.
+    ++m_search;
+    setState([&] { _isSearching = false; });
+}
+
+QCoro::Task<> DashboardScreen::_performSearch(QString query) {
+    const QPointer<DashboardScreen> self(this);
+    const quint64 search = ++m_search;
+    setState([&] { _isSearching = true; });
+    QJsonArray results; // a failed search shows none
+    const QString path = QStringLiteral("/api/files/search");
+    const ApiService::Query q{{QStringLiteral("q"), query}};
+    try {
+        const QJsonObject answer = co_await _api.get(path, q);
+        if (!self)
+            co_return;
+        results = listAt(answer, QStringLiteral("results")).value_or(QJsonArray());
+    } catch (...) {
+    }
+    // Only the answer to the newest text is shown.
+    if (!self || search != m_search)
+        co_return;
+    setState([&] { _searchResults = results; });
+}
+
+QCoro::Task<> DashboardScreen::searchAgain() {
+    const QString query = _searchController->text().trimmed();
+    if (!query.isEmpty())
+        co_await _performSearch(query);
+}

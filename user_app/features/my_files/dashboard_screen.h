@@ -1,0 +1,101 @@
+#pragma once
+
+#include "services/api_service.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class BreadcrumbBar;
+class FileList;
+class FolderChipsRow;
+class IconButton;
+class ProgressRing;
+class QStackedWidget;
+class SearchField;
+class SwipePages;
+class TabBar;
+class TabController;
+class UploadTab;
+
+// The Files screen: the user's own files and those shared with them in tabs, the folder chips,
+// an open folder with its path, and search as the user types. Every list loads silently: a
+// failed load keeps what was shown.
+class DashboardScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kAppBarHeight = 56;
+    static constexpr int kAppBarPadding = 16;
+    static constexpr int kTitlePixelSize = 22;
+    static constexpr int kSearchPadding = 16;
+
+    explicit DashboardScreen(ApiService& api, QWidget* parent = nullptr);
+    ~DashboardScreen() override;
+
+    [[nodiscard]] bool isLoading() const { return _isLoading; }
+    [[nodiscard]] bool isSearching() const { return _isSearching; }
+    [[nodiscard]] std::optional<qint64> currentFolderId() const { return _currentFolderId; }
+    // Selects the tab of the tabs view: 0 Mine, 1 Shared, 2 Upload.
+    [[nodiscard]] TabController* tabController() const { return _tabController; }
+
+private:
+    void setState(const std::function<void()>& change);
+    void refresh();
+
+    QCoro::Task<> _loadFiles();
+    void _navigateToFolder(qint64 id);
+    QCoro::Task<> _loadFolderContents(qint64 id);
+    void _navigateToRoot();
+    void _onSearchChanged();
+    QCoro::Task<> _performSearch(QString query);
+    // Pulling the search results runs the search again with the field's text.
+    QCoro::Task<> searchAgain();
+
+    [[nodiscard]] QWidget* buildAppBar();
+    [[nodiscard]] QWidget* _buildFileTabs();
+    [[nodiscard]] QWidget* _buildFolderView();
+    [[nodiscard]] QWidget* _buildSearchResults();
+    [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
+
+    ApiService& _api;
+
+    TabController* _tabController;
+    QJsonArray _myFiles;
+    QJsonArray _sharedFiles;
+    QJsonArray _searchResults;
+    QJsonArray _folders;
+    QHash<qint64, QJsonArray> _folderFiles;
+    QJsonArray _breadcrumb;
+    std::optional<qint64> _currentFolderId;
+    bool _isLoading = true;
+    bool _isSearching = false;
+    SearchField* _searchController;
+
+    // Requests overlap and are never cancelled; these tell a current answer from an overtaken one.
+    quint64 m_loadsStarted = 0;
+    quint64 m_loadApplied = 0; // the newest load whose answer the lists hold
+    int m_loadsRunning = 0;
+    quint64 m_folderLoad = 0;
+    quint64 m_search = 0;
+
+    QStackedWidget* m_mainView = nullptr;
+    QWidget* m_tabsView = nullptr;
+    QWidget* m_folderView = nullptr;
+    QWidget* m_searchView = nullptr;
+    FolderChipsRow* m_chips = nullptr;
+    TabBar* m_tabBar = nullptr;
+    QStackedWidget* m_tabArea = nullptr;
+    QWidget* m_spinner = nullptr;
+    SwipePages* m_pages = nullptr;
+    FileList* m_mine = nullptr;
+    FileList* m_shared = nullptr;
+    UploadTab* m_uploadTab = nullptr;
+    BreadcrumbBar* m_breadcrumb = nullptr;
+    FileList* m_folderList = nullptr;
+    FileList* m_results = nullptr;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/theme.h"
+
+#include <QColor>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QFont;
+class QPainter;
+
+// The colour of each kind of file, on the cards and the supported-files chips.
+namespace FileColors {
+inline const QColor pdf = Palette::danger;
+inline const QColor spreadsheet = Palette::success;
+inline const QColor document = QColor::fromRgba(0xFF2196F3);
+inline const QColor image = Palette::accent;
+inline const QColor slideshow = QColor::fromRgba(0xFFFF9800);
+inline const QColor text = QColor::fromRgba(0xFF9E9E9E);
+inline const QColor other = Palette::muted;
+} // namespace FileColors
+
+// The card that stands for one file record in every file list. Records come from the hub as they
+// are; a key of the wrong type shows as if it were absent, so no record can break a list.
+class FileCard {
+public:
+    // What the card shows.
+    struct Content {
+        QString name;
+        QString icon;
+        QColor color;
+        QString sizeText;
+        std::optional<QString> owner;
+        bool locked = false;
+    };
+
+    static constexpr int kHeight = 72;
+    static constexpr int kTileSize = 44;
+    static constexpr qreal kTileRadius = 10;
+    static constexpr qreal kTileTint = 0.15;
+    static constexpr int kIconSize = 24;
+    static constexpr int kPadding = 14;
+    static constexpr int kGap = 14;
+    static constexpr int kNamePixelSize = 15;
+    static constexpr int kDetailPixelSize = 13;
+    static constexpr int kLineGap = 4;
+    static constexpr int kDetailGap = 8; // between the size and the owner
+    static constexpr int kLockSize = 20;
+    static constexpr int kLockGap = 4;
+    static constexpr int kChevronSize = 24;
+    // The chevron's glyph has room of its own inside its box.
+    static constexpr int kTrailingPadding = 8;
+
+    [[nodiscard]] static Content contentOf(const QJsonObject& file);
+
+    // The file name, or empty when `filename` is absent or not text.
+    [[nodiscard]] static QString nameOf(const QJsonObject& file);
+    // The text after the last "." of `name` in lower case; the whole name without a dot.
+    [[nodiscard]] static QString extensionOf(const QString& name);
+    // `value` when it is a JSON number holding a whole number, else nothing.
+    [[nodiscard]] static std::optional<qint64> integerOf(const QJsonValue& value);
+
+    // The icon (from :/icons) and colour of a file with `extension`.
+    [[nodiscard]] static QString _getFileIcon(const QString& extension);
+    [[nodiscard]] static QColor _getFileColor(const QString& extension);
+    // Bytes as "512 B", "1.3 KB", "2.0 MB", "5120.0 GB" (1 KB = 1024 bytes).
+    [[nodiscard]] static QString _formatSize(qint64 bytes);
+
+    // Paints the card's content (not its surface) inside `cardRect`.
+    static void paintContent(QPainter& painter, const QRect& cardRect, const Content& content,
+                             const QFont& base);
+};

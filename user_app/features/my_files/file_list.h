@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/ui/refreshable_list.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QWidget>
+
+class FileListModel;
+class QLabel;
+class QListView;
+class QStackedLayout;
+
+// A list of file cards that the user pulls to refresh, or, while the list is empty, a centred
+// message in its place.
+class FileList : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class EmptyStyle {
+        IconAndMessage, // a large open folder above the message
+        MessageOnly,
+    };
+
+    static constexpr int kEmptyIconSize = 64;
+    static constexpr qreal kEmptyIconOpacity = 0.3;
+    static constexpr int kEmptyGap = 16;
+
+    FileList(const QString& emptyMessage, EmptyStyle style, QWidget* parent = nullptr);
+
+    void setFiles(const QJsonArray& files);
+    void setOnRefresh(RefreshableList::RefreshHandler handler);
+
+    [[nodiscard]] FileListModel* model() const { return m_model; }
+    [[nodiscard]] QListView* view() const { return m_view; }
+    [[nodiscard]] RefreshableList* refreshable() const { return m_list; }
+    [[nodiscard]] bool showsEmptyMessage() const;
+    [[nodiscard]] QString emptyMessage() const;
+
+signals:
+    // A card was clicked, or Enter was pressed on it.
+    void fileActivated(const QJsonObject& file);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showCurrent();
+
+    FileListModel* m_model;
+    QListView* m_view;
+    RefreshableList* m_list;
+    QWidget* m_empty;
+    QLabel* m_message;
+    QStackedLayout* m_stack;
+};

@@ -1,0 +1,52 @@
+#include "features/my_files/folder_chips_row.h"
+
+#include "core/theme.h"
+#include "core/ui/chip.h"
+#include "features/my_files/file_card.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+
+FolderChipsRow::FolderChipsRow(QWidget* parent)
+    : RowScrollArea(parent) {
+    auto* row = new QWidget;
+    m_layout = new QHBoxLayout(row);
+    m_layout->setContentsMargins(kSidePadding, kVerticalPadding, kSidePadding, kVerticalPadding);
+    m_layout->setSpacing(kSpacing);
+    m_new = new Chip(tr("New"), row);
+    m_new->setIconName(QStringLiteral("create_new_folder"));
+    m_new->setIconColor(Palette::accent);
+    connect(m_new, &Chip::clicked, this, &FolderChipsRow::newFolderRequested);
+    m_layout->addWidget(m_new);
+    m_layout->addStretch();
+    setRow(row);
+}
+
+QString FolderChipsRow::labelOf(const QJsonObject& folder) {
+    const QJsonValue name = folder.value(QStringLiteral("name"));
+    const qint64 count =
+        FileCard::integerOf(folder.value(QStringLiteral("file_count"))).value_or(0);
+    return QStringLiteral("%1 (%2)").arg(name.isString() ? name.toString() : QString()).arg(count);
+}
+
+void FolderChipsRow::setFolders(const QJsonArray& folders) {
+    if (folders == m_shown && m_chips.size() == folders.size())
+        return;
+    m_shown = folders;
+    qDeleteAll(m_chips);
+    m_chips.clear();
+    for (const QJsonValue& entry : folders) {
+        const QJsonObject folder = entry.toObject();
+        auto* chip = new Chip(labelOf(folder), widget());
+        chip->setIconName(QStringLiteral("folder"));
+        chip->setIconColor(Palette::warning);
+        // A folder without a whole-number id cannot be put into a request path.
+        if (const std::optional<qint64> id =
+                FileCard::integerOf(folder.value(QStringLiteral("id"))))
+            connect(chip, &Chip::clicked, this, [this, id = *id] { emit folderChosen(id); });
+        else
+            chip->setEnabled(false);
+        m_layout->insertWidget(m_layout->count() - 1, chip);
+        m_chips.append(chip);
+    }
+}

@@ -1,5 +1,6 @@
 // Uploads a large file to a loopback hub and prints how far the resident memory rose above what
 // the process used before the upload. Linux only (reads /proc/self).
+#include "process_memory.h"
 #include "services/api_service.h"
 #include "support/fake_hub.h"
 #include "support/wait_for.h"
@@ -9,26 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-
-namespace {
-
-// A field of /proc/self/status, in KiB.
-qint64 statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-bool resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -59,8 +40,8 @@ int main(int argc, char** argv) {
     small.close();
     waitForTask(api.uploadFiles(QStringLiteral("/api/files/upload"), {small.fileName()}));
 
-    const qint64 baseline = statusKiB("VmRSS:");
-    if (!resetPeak()) {
+    const qint64 baseline = ProcessMemory::statusKiB("VmRSS:");
+    if (!ProcessMemory::resetPeak()) {
         std::fprintf(stderr, "cannot reset the peak resident size\n");
         return 1;
     }
@@ -68,7 +49,7 @@ int main(int argc, char** argv) {
     timer.start();
     waitForTask(api.uploadFiles(QStringLiteral("/api/files/upload"), {big.fileName()}));
     const qint64 elapsed = timer.elapsed();
-    const qint64 peak = statusKiB("VmHWM:");
+    const qint64 peak = ProcessMemory::statusKiB("VmHWM:");
 
     const qint64 received = hub.requests().last().bodySize;
     std::printf("uploaded %lld MiB in %lld ms; hub received %lld bytes\n", mib, elapsed, received);

@@ -16,6 +16,7 @@
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
+#include "process_memory.h"
 #include "support/fake_hub.h"
 
 #include <QApplication>
@@ -34,17 +35,6 @@
 #include <vector>
 
 namespace {
-
-// A field of /proc/self/status, in KiB.
-qint64 statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 QByteArray listing(int count) {
     static const char* const extensions[] = {"pdf", "xlsx", "docx", "png", "pptx", "zip", "txt"};
@@ -127,7 +117,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return !files->isLoading(); }, 10000))
         return 1;
     QTest::qWait(200);
-    const qint64 baseline = statusKiB("VmRSS:");
+    const qint64 baseline = ProcessMemory::statusKiB("VmRSS:");
 
     PaintWatch watch;
     view->viewport()->installEventFilter(&watch);
@@ -144,7 +134,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const qint64 firstFrame = clock.nsecsElapsed();
-    const qint64 afterList = statusKiB("VmRSS:");
+    const qint64 afterList = ProcessMemory::statusKiB("VmRSS:");
     if (mine->model()->rowCount() != count) {
         std::fprintf(stderr, "the list holds %d files, not %d\n", mine->model()->rowCount(), count);
         return 1;
@@ -209,6 +199,6 @@ int main(int argc, char** argv) {
     report(
         qPrintable(QStringLiteral("paging through all of it, %1 px a frame").arg(bar->pageStep())),
         pages, ms(total.nsecsElapsed()));
-    std::printf("peak resident memory: %.1f MiB\n", statusKiB("VmHWM:") / 1024.0);
+    std::printf("peak resident memory: %.1f MiB\n", ProcessMemory::statusKiB("VmHWM:") / 1024.0);
     return 0;
 }

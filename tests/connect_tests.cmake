@@ -8,7 +8,7 @@ tarnel_add_test(radio_list_test radio_list_test.cpp)
 # The program on a private X server, its search pointed at the fake hub.
 if(TARGET velto_qel_user AND TARGET app AND TARGET tarnel_x11_display)
   find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
-  add_executable(connect_e2e_test connect_e2e_test.cpp)
+  add_executable(connect_e2e_test connect_e2e_test.cpp accessible_program.cpp accessible_program.h)
   target_link_libraries(connect_e2e_test PRIVATE tarnel_test_support tarnel_x11_display Qt6::DBus)
   target_compile_definitions(connect_e2e_test PRIVATE
     PROGRAM_PATH="$<TARGET_FILE:velto_qel_user>")

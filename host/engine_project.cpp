@@ -2,10 +2,21 @@
 
 #include <utility>
 
+namespace {
+
+// The platform's own separator: the engine gets the paths as the platform writes them.
+#if defined(_WIN32)
+constexpr char separator = '\\';
+#else
+constexpr char separator = '/';
+#endif
+
+} // namespace
+
 EngineProject::EngineProject(const std::string& dataFolder)
-    : assetsPath_(dataFolder + "/assets")
-    , icuDataPath_(dataFolder + "/icudtl.dat")
-    , libraryPath_(dataFolder + "/app.so") {}
+    : assetsPath_(dataFolder + separator + "assets")
+    , icuDataPath_(dataFolder + separator + "icudtl.dat")
+    , libraryPath_(dataFolder + separator + "app.so") {}
 
 void EngineProject::setArguments(std::vector<std::string> arguments) {
     arguments_ = std::move(arguments);

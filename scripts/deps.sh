@@ -9,6 +9,8 @@ tarnel_packages=(
   xvfb xauth fonts-noto-color-emoji libxcb1-dev dbus-daemon
   # the development hub
   libcpp-httplib-dev libsqlite3-dev libqpdf-dev libssl-dev zlib1g-dev ghostscript
+  # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 tarnel_missing_packages() {

@@ -66,7 +66,8 @@ bool HubProcess::stop() {
     // Client connections close once their managers are gone; the hub then has none to wait for.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_process.terminate();
-    if (m_process.waitForFinished(15'000)) {
+    // Generous: on a loaded two-core machine the hub's threads can take a while to wind down.
+    if (m_process.waitForFinished(60'000)) {
         m_output += m_process.readAll();
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }

@@ -11,7 +11,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The engine's own build defines ui_engine_EXPORTS (CMake does, for the shared library).
+#if defined(_WIN32)
+#if defined(ui_engine_EXPORTS)
+#define UI_ENGINE_EXPORT __declspec(dllexport)
+#else
+#define UI_ENGINE_EXPORT __declspec(dllimport)
+#endif
+#else
 #define UI_ENGINE_EXPORT __attribute__((visibility("default")))
+#endif
 
 #if defined(__cplusplus)
 extern "C" {

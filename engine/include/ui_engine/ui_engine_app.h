@@ -20,7 +20,11 @@
 
 class QWidget;
 
+#if defined(_WIN32)
+#define UI_ENGINE_APP_EXPORT __declspec(dllexport)
+#else
 #define UI_ENGINE_APP_EXPORT __attribute__((visibility("default")))
+#endif
 
 extern "C" {
 

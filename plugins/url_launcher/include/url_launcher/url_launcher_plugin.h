@@ -13,7 +13,15 @@
 
 #include "ui_engine/ui_engine.h"
 
+#if defined(_WIN32)
+#if defined(url_launcher_plugin_EXPORTS)
+#define URL_LAUNCHER_EXPORT __declspec(dllexport)
+#else
+#define URL_LAUNCHER_EXPORT __declspec(dllimport)
+#endif
+#else
 #define URL_LAUNCHER_EXPORT __attribute__((visibility("default")))
+#endif
 
 #if defined(__cplusplus)
 extern "C" {

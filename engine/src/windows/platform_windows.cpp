@@ -1,0 +1,47 @@
+#include "platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <string>
+#include <windows.h>
+
+namespace ui_engine {
+
+QString executablePath() {
+    // Not QCoreApplication::applicationFilePath(): the engine needs it before the Qt application
+    // exists.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return QFileInfo(QString::fromStdWString(path)).canonicalFilePath();
+}
+
+QString executableDirectory() {
+    return QFileInfo(executablePath()).path();
+}
+
+UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    // What the library needs is looked for in its own folder first, then as usual: the program's
+    // folder, where the engine and Qt are.
+    // A file that is not a library fails the start quietly, without a message box.
+    DWORD errorMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &errorMode);
+    HMODULE library = LoadLibraryExW(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    SetThreadErrorMode(errorMode, nullptr);
+    if (!library)
+        return nullptr;
+    // Through void (*)(): GetProcAddress's type says nothing of the function's.
+    return reinterpret_cast<UiEngineAppEntryPoint>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, symbol)));
+}
+
+} // namespace ui_engine

@@ -1,0 +1,51 @@
+#pragma once
+
+// The MinGW build's Windows programs, run under Wine in the tests' prefix and on their X server,
+// and window_probe's view of the program's window.
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+class Wine {
+public:
+    // What window_probe printed (one JSON object) and its exit code.
+    struct ProbeResult {
+        int exitCode = -1;
+        QJsonObject output;
+    };
+
+    // WINEDLLOVERRIDES for every program run here; a program's own overrides extend it.
+    static const char* const dllOverrides;
+
+    explicit Wine(const QString& display);
+    // Ends the prefix's server and every program still running in it.
+    ~Wine();
+    Wine(const Wine&) = delete;
+    Wine& operator=(const Wine&) = delete;
+
+    // Starts the prefix's server for the life of this object, so that programs start quickly.
+    [[nodiscard]] bool startServer();
+
+    // A program of the MinGW build, started and not waited for; `extra` is added to the
+    // environment.
+    [[nodiscard]] std::unique_ptr<QProcess> start(const QString& program,
+                                                  const QStringList& arguments = {},
+                                                  const QProcessEnvironment& extra = {}) const;
+    // Runs window_probe to its end.
+    ProbeResult probe(const QStringList& arguments) const;
+    // window_probe's view of the program's window; {"found": false} when there is none.
+    [[nodiscard]] QJsonObject window() const;
+
+    // Where the MinGW build put a program or library.
+    [[nodiscard]] static QString binary(const QString& name);
+    // A Linux path as Windows programs in the prefix see it (on drive Z:).
+    [[nodiscard]] static QString windowsPath(const QString& path);
+
+private:
+    [[nodiscard]] QProcessEnvironment environment() const;
+
+    QString display_;
+    bool serverStarted_ = false;
+};

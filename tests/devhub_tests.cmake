@@ -3,6 +3,7 @@ if(TARGET tarnel-devhub)
   find_package(qpdf REQUIRED) # the tests read the hub's PDF results back
   tarnel_add_test(devhub_test
     devhub/devhub_test.cpp
+    devhub/hub_calls.cpp devhub/hub_calls.h
     devhub/hub_process.cpp devhub/hub_process.h
     devhub/pdf_samples.cpp devhub/pdf_samples.h
   )
@@ -12,6 +13,17 @@ if(TARGET tarnel-devhub)
   add_dependencies(devhub_test tarnel-devhub)
   # Each case starts a hub; the PDF cases run Ghostscript.
   set_tests_properties(devhub_test PROPERTIES TIMEOUT 300)
+
+  # The hub's store and server inside the test's own process, with a clock that the test moves.
+  foreach(name devhub_upload_test)
+    tarnel_add_test(${name} devhub/${name}.cpp
+      devhub/in_process_hub.cpp devhub/in_process_hub.h
+      devhub/hub_calls.cpp devhub/hub_calls.h
+      devhub/hub_process.cpp devhub/hub_process.h
+    )
+    target_link_libraries(${name} PRIVATE tarnel_devhub_core)
+    target_compile_definitions(${name} PRIVATE TARNEL_DEVHUB_PROGRAM="$<TARGET_FILE:tarnel-devhub>")
+  endforeach()
 endif()
 
 # The program on a private X server against a development hub of its own: a seeded member signs in.

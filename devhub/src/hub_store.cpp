@@ -88,10 +88,6 @@ QString databasePath(const QString& dataDir) {
 
 namespace store_detail {
 
-std::int64_t unixNow() {
-    return QDateTime::currentSecsSinceEpoch();
-}
-
 QString mimeTypeFor(const QString& filename) {
     static const QHash<QString, QString> types = {
         {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
@@ -129,11 +125,17 @@ std::shared_ptr<QFile> openForReading(const QString& path) {
     return file;
 }
 
+UncommittedFiles::~UncommittedFiles() {
+    for (const QString& path : m_paths)
+        QFile::remove(path);
+}
+
 } // namespace store_detail
 
-HubStore::HubStore(const QString& dataDir, std::chrono::seconds downloadLifetime)
+HubStore::HubStore(const QString& dataDir, std::chrono::seconds downloadLifetime, HubClock clock)
     : m_dir(dataDir)
     , m_downloadLifetime(downloadLifetime)
+    , m_clock(std::move(clock))
     , m_db(databasePath(dataDir)) {
     for (const QString& sub : {filesDir(), resultsDir(), workDir()}) {
         if (!QDir().mkpath(sub))
@@ -146,8 +148,12 @@ HubStore::HubStore(const QString& dataDir, std::chrono::seconds downloadLifetime
     sweepExpiredDownloads();
 }
 
-QString HubStore::now() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+QString HubStore::now() const {
+    return QDateTime::fromSecsSinceEpoch(unixNow(), Qt::UTC).toString(Qt::ISODate);
+}
+
+std::int64_t HubStore::unixNow() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(m_clock().time_since_epoch()).count();
 }
 
 bool HubStore::isEmpty() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A file as one caller may see it: their own, or shared with them.
 struct HubStore::Visible {
@@ -33,11 +34,26 @@ struct HubStore::Visible {
 
 namespace store_detail {
 
-[[nodiscard]] std::int64_t unixNow();
 [[nodiscard]] QString mimeTypeFor(const QString& filename);
 [[nodiscard]] QJsonValue optionalId(const std::optional<std::int64_t>& id);
 [[nodiscard]] QJsonValue optionalText(const std::optional<QString>& text);
 // A stored file opened for sending back; throws when it cannot be opened.
 [[nodiscard]] std::shared_ptr<QFile> openForReading(const QString& path);
+
+// Stored files written inside a transaction. They are removed again unless kept once the
+// transaction committed, so that a rollback leaves no file without its record.
+class UncommittedFiles {
+public:
+    UncommittedFiles() = default;
+    ~UncommittedFiles();
+    UncommittedFiles(const UncommittedFiles&) = delete;
+    UncommittedFiles& operator=(const UncommittedFiles&) = delete;
+
+    void add(const QString& path) { m_paths.push_back(path); }
+    void keep() noexcept { m_paths.clear(); }
+
+private:
+    std::vector<QString> m_paths;
+};
 
 } // namespace store_detail

@@ -1,10 +1,11 @@
 // The store's files and folders: listings, uploads, moves, deletions and edit locks.
 
-#include "hub_error.h"
 #include "hub_store.h"
 #include "hub_store_detail.h"
+#include "refusal.h"
 #include "secrets.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 using store_detail::mimeTypeFor;
 using store_detail::openForReading;
 using store_detail::optionalId;
+using store_detail::UncommittedFiles;
 
 namespace {
 
@@ -30,6 +32,11 @@ QString cleanName(const QString& name) {
     return cleaned.trimmed().left(kMaximumNameLength);
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
 } // namespace
 
 HubStore::Visible HubStore::visibleFile(const Caller& caller, std::int64_t fileId) {
@@ -42,7 +49,7 @@ HubStore::Visible HubStore::visibleFile(const Caller& caller, std::int64_t fileI
     query.bindAll(caller.id, fileId);
     // Another user's private file answers exactly like a file that does not exist.
     if (!query.step())
-        throw HubError(404, QStringLiteral("File not found"));
+        throw Refusal(404, QStringLiteral("File not found"));
     return Visible{query.integer(0),         query.integer(1), query.text(2),        query.text(3),
                    query.optionalInteger(4), query.text(5),    query.optionalText(6)};
 }
@@ -186,7 +193,7 @@ QJsonObject HubStore::folderRecord(std::int64_t ownerId, std::int64_t folderId) 
                      "WHERE d.id = ? AND d.owner_id = ?");
     query.bindAll(folderId, ownerId);
     if (!query.step())
-        throw HubError(404, QStringLiteral("Folder not found"));
+        throw Refusal(404, QStringLiteral("Folder not found"));
     return QJsonObject{{QStringLiteral("id"), qint64{query.integer(0)}},
                        {QStringLiteral("name"), query.text(1)},
                        {QStringLiteral("parent_id"), optionalId(query.optionalInteger(2))},
@@ -231,20 +238,20 @@ QJsonObject HubStore::createFolder(const Caller& caller, const QString& name,
                                    std::optional<std::int64_t> parentId) {
     const QString cleaned = cleanName(name);
     if (cleaned.isEmpty())
-        throw HubError(400, QStringLiteral("Enter a folder name"));
+        throw Refusal(400, QStringLiteral("Enter a folder name"));
     std::scoped_lock lock(m_mutex);
     if (parentId) {
         // The tree and the breadcrumb follow at most kMaximumFolderDepth levels.
         if (breadcrumbOf(caller, *parentId).size() >= kMaximumFolderDepth)
-            throw HubError(400, QStringLiteral("Folders cannot be nested any deeper"));
+            throw Refusal(400, QStringLiteral("Folders cannot be nested any deeper"));
     }
     Statement existing = m_db.prepare(
         "SELECT COUNT(*) FROM folders WHERE owner_id = ? AND parent_id IS ? AND name = ? "
         "COLLATE NOCASE");
     existing.bindAll(caller.id, parentId, cleaned).step();
     if (existing.integer(0) > 0)
-        throw HubError(409,
-                       QStringLiteral("A folder named \"%1\" already exists here").arg(cleaned));
+        throw Refusal(409,
+                      QStringLiteral("A folder named \"%1\" already exists here").arg(cleaned));
     m_db.prepare("INSERT INTO folders (owner_id, parent_id, name, created_at) VALUES (?, ?, ?, ?)")
         .bindAll(caller.id, parentId, cleaned, now())
         .run();
@@ -256,7 +263,7 @@ QJsonObject HubStore::moveFile(const Caller& caller, std::int64_t fileId,
     std::scoped_lock lock(m_mutex);
     const Visible file = visibleFile(caller, fileId);
     if (!file.ownedBy(caller))
-        throw HubError(403, QStringLiteral("Only the file's owner can move it"));
+        throw Refusal(403, QStringLiteral("Only the file's owner can move it"));
     if (folderId)
         (void)folderRecord(caller.id, *folderId); // the caller's own folder, or 404
     m_db.prepare("UPDATE files SET folder_id = ? WHERE id = ?").bindAll(folderId, fileId).run();
@@ -267,49 +274,52 @@ void HubStore::deleteFile(const Caller& caller, std::int64_t fileId) {
     std::scoped_lock lock(m_mutex);
     const Visible file = visibleFile(caller, fileId);
     if (!file.ownedBy(caller))
-        throw HubError(403, QStringLiteral("Only the file's owner can delete it"));
+        throw Refusal(403, QStringLiteral("Only the file's owner can delete it"));
     if (file.lockedByOtherThan(caller))
-        throw HubError(
+        throw Refusal(
             409,
             QStringLiteral("\"%1\" is being edited by %2").arg(file.filename, file.lockedByName));
     m_db.prepare("DELETE FROM files WHERE id = ?").bindAll(fileId).run();
     QFile::remove(QDir(filesDir()).filePath(file.storedName));
 }
 
-std::int64_t HubStore::storeFile(std::int64_t ownerId, std::optional<std::int64_t> folderId,
-                                 const QString& filename, const QByteArray& bytes,
-                                 const QString& createdAt) {
+std::int64_t HubStore::storeFile(UncommittedFiles& written, std::int64_t ownerId,
+                                 std::optional<std::int64_t> folderId, const QString& filename,
+                                 const QString& createdAt,
+                                 const std::function<bool(const QString& path)>& write) {
     const QString storedName = secrets::newStoredName();
-    QSaveFile out(QDir(filesDir()).filePath(storedName));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error("cannot write a stored file: " + out.errorString().toStdString());
-    try {
-        m_db.prepare("INSERT INTO files (owner_id, folder_id, filename, stored_name, file_size, "
-                     "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-            .bindAll(ownerId, folderId, filename, storedName, std::int64_t{bytes.size()}, createdAt,
-                     createdAt)
-            .run();
-    } catch (...) {
-        QFile::remove(QDir(filesDir()).filePath(storedName));
-        throw;
+    const QString path = QDir(filesDir()).filePath(storedName);
+    if (!write(path)) {
+        QFile::remove(path);
+        throw std::runtime_error("cannot write a stored file");
     }
+    written.add(path);
+    m_db.prepare("INSERT INTO files (owner_id, folder_id, filename, stored_name, file_size, "
+                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bindAll(ownerId, folderId, filename, storedName, std::int64_t{QFileInfo(path).size()},
+                 createdAt, createdAt)
+        .run();
     return m_db.lastInsertId();
 }
 
 QJsonArray HubStore::upload(const Caller& caller, const std::vector<IncomingFile>& files) {
     if (files.empty())
-        throw HubError(400, QStringLiteral("No files were uploaded"));
+        throw Refusal(400, QStringLiteral("No files were uploaded"));
     std::scoped_lock lock(m_mutex);
     Database::Transaction transaction(m_db);
+    UncommittedFiles written;
     const QString createdAt = now();
     std::vector<std::int64_t> ids;
     for (const IncomingFile& file : files) {
         QString name = cleanName(file.name);
         if (name.isEmpty())
             name = QStringLiteral("unnamed");
-        ids.push_back(storeFile(caller.id, std::nullopt, name, file.bytes, createdAt));
+        ids.push_back(
+            storeFile(written, caller.id, std::nullopt, name, createdAt,
+                      [&file](const QString& path) { return writeFile(path, file.bytes); }));
     }
     transaction.commit();
+    written.keep();
     QJsonArray records;
     for (const std::int64_t id : ids)
         records.append(fileRecords(caller, "f.id = ?2", id).at(0));
@@ -327,19 +337,19 @@ QJsonObject HubStore::setLocked(const Caller& caller, std::int64_t fileId, bool 
     std::scoped_lock lock(m_mutex);
     const Visible file = visibleFile(caller, fileId);
     if (!file.editableBy(caller))
-        throw HubError(403, QStringLiteral("You may only view this file"));
+        throw Refusal(403, QStringLiteral("You may only view this file"));
     if (locked) {
         if (file.lockedByOtherThan(caller))
-            throw HubError(409, QStringLiteral("\"%1\" is being edited by %2")
-                                    .arg(file.filename, file.lockedByName));
+            throw Refusal(409, QStringLiteral("\"%1\" is being edited by %2")
+                                   .arg(file.filename, file.lockedByName));
         m_db.prepare("UPDATE files SET locked_by = ? WHERE id = ?")
             .bindAll(caller.id, fileId)
             .run();
     } else {
         // The holder ends their edit; the owner may also take back a lock left behind.
         if (file.lockedByOtherThan(caller) && !file.ownedBy(caller))
-            throw HubError(403, QStringLiteral("\"%1\" is being edited by %2")
-                                    .arg(file.filename, file.lockedByName));
+            throw Refusal(403, QStringLiteral("\"%1\" is being edited by %2")
+                                   .arg(file.filename, file.lockedByName));
         m_db.prepare("UPDATE files SET locked_by = NULL WHERE id = ?").bindAll(fileId).run();
     }
     return fileRecords(caller, "f.id = ?2", fileId).at(0).toObject();
@@ -358,7 +368,12 @@ std::int64_t HubStore::addFile(std::int64_t ownerId, std::optional<std::int64_t>
                                const QString& filename, const QByteArray& bytes,
                                const QString& createdAt) {
     std::scoped_lock lock(m_mutex);
-    return storeFile(ownerId, folderId, filename, bytes, createdAt);
+    UncommittedFiles written;
+    const std::int64_t id =
+        storeFile(written, ownerId, folderId, filename, createdAt,
+                  [&bytes](const QString& path) { return writeFile(path, bytes); });
+    written.keep();
+    return id;
 }
 
 void HubStore::lockFile(std::int64_t fileId, std::int64_t userId) {

@@ -1,11 +1,9 @@
 // The store's members: invite codes, passwords, sessions and the member list.
 
-#include "hub_error.h"
 #include "hub_store.h"
 #include "hub_store_detail.h"
+#include "refusal.h"
 #include "secrets.h"
-
-using store_detail::unixNow;
 
 namespace {
 
@@ -32,10 +30,10 @@ std::optional<InvitedUser> findInvite(Database& db, const QString& inviteCode) {
 InvitedUser requireApprovedInvite(Database& db, const QString& inviteCode) {
     const std::optional<InvitedUser> user = findInvite(db, inviteCode);
     if (!user)
-        throw HubError(404, QStringLiteral("Invalid invite code"));
+        throw Refusal(404, QStringLiteral("Invalid invite code"));
     if (!user->approved)
-        throw HubError(403, QStringLiteral("This invite code is waiting for the administrator's "
-                                           "approval"));
+        throw Refusal(403, QStringLiteral("This invite code is waiting for the administrator's "
+                                          "approval"));
     return *user;
 }
 
@@ -51,13 +49,13 @@ QJsonObject HubStore::lookupInvite(const QString& inviteCode) {
 
 void HubStore::setPassword(const QString& inviteCode, const QString& password) {
     if (password.size() < kMinimumPasswordLength)
-        throw HubError(400, QStringLiteral("Password must be at least 4 characters"));
+        throw Refusal(400, QStringLiteral("Password must be at least 4 characters"));
     std::int64_t userId = 0;
     {
         std::scoped_lock lock(m_mutex);
         const InvitedUser user = requireApprovedInvite(m_db, inviteCode);
         if (user.passwordHash)
-            throw HubError(409, QStringLiteral("A password is already set. Sign in instead."));
+            throw Refusal(409, QStringLiteral("A password is already set. Sign in instead."));
         userId = user.id;
     }
     const QString hash = secrets::hashPassword(password); // slow on purpose: outside the lock
@@ -67,7 +65,7 @@ void HubStore::setPassword(const QString& inviteCode, const QString& password) {
         .bindAll(hash, userId)
         .run();
     if (m_db.changes() == 0)
-        throw HubError(409, QStringLiteral("A password is already set. Sign in instead."));
+        throw Refusal(409, QStringLiteral("A password is already set. Sign in instead."));
 }
 
 QJsonObject HubStore::login(const QString& inviteCode, const QString& password) {
@@ -77,9 +75,9 @@ QJsonObject HubStore::login(const QString& inviteCode, const QString& password) 
         user = requireApprovedInvite(m_db, inviteCode);
     }
     if (!user.passwordHash)
-        throw HubError(409, QStringLiteral("No password is set yet. Set one first."));
+        throw Refusal(409, QStringLiteral("No password is set yet. Set one first."));
     if (!secrets::verifyPassword(password, *user.passwordHash))
-        throw HubError(401, QStringLiteral("Invalid password"));
+        throw Refusal(401, QStringLiteral("Invalid password"));
 
     const QString token = secrets::newToken();
     std::scoped_lock lock(m_mutex);
@@ -109,15 +107,15 @@ Caller HubStore::callerForToken(const QString& token) {
                                    "WHERE s.token_digest = ? AND s.expires_at > ?");
     query.bindAll(digest, unixNow());
     if (!query.step())
-        throw HubError(401, QStringLiteral("Your session has expired. Sign in again."));
+        throw Refusal(401, QStringLiteral("Your session has expired. Sign in again."));
     if (query.integer(2) != 1)
-        throw HubError(403, QStringLiteral("Your account is waiting for approval"));
+        throw Refusal(403, QStringLiteral("Your account is waiting for approval"));
     return Caller{query.integer(0), query.text(1), digest};
 }
 
 void HubStore::changePassword(const Caller& caller, const QString& current, const QString& next) {
     if (next.size() < kMinimumPasswordLength)
-        throw HubError(400, QStringLiteral("New password must be at least 4 characters"));
+        throw Refusal(400, QStringLiteral("New password must be at least 4 characters"));
     QString stored;
     {
         std::scoped_lock lock(m_mutex);
@@ -127,7 +125,7 @@ void HubStore::changePassword(const Caller& caller, const QString& current, cons
             stored = query.text(0);
     }
     if (!secrets::verifyPassword(current, stored))
-        throw HubError(400, QStringLiteral("Current password is incorrect"));
+        throw Refusal(400, QStringLiteral("Current password is incorrect"));
     const QString hash = secrets::hashPassword(next);
     std::scoped_lock lock(m_mutex);
     Database::Transaction transaction(m_db);

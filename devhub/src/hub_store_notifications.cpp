@@ -1,8 +1,8 @@
 // Each member's notifications.
 
-#include "hub_error.h"
 #include "hub_store.h"
 #include "hub_store_detail.h"
+#include "refusal.h"
 
 using store_detail::optionalId;
 using store_detail::optionalText;
@@ -45,7 +45,7 @@ void HubStore::markRead(const Caller& caller, std::int64_t notificationId) {
         .bindAll(notificationId, caller.id)
         .run();
     if (m_db.changes() == 0)
-        throw HubError(404, QStringLiteral("Notification not found"));
+        throw Refusal(404, QStringLiteral("Notification not found"));
 }
 
 int HubStore::markAllRead(const Caller& caller) {
@@ -62,7 +62,7 @@ void HubStore::deleteNotification(const Caller& caller, std::int64_t notificatio
         .bindAll(notificationId, caller.id)
         .run();
     if (m_db.changes() == 0)
-        throw HubError(404, QStringLiteral("Notification not found"));
+        throw Refusal(404, QStringLiteral("Notification not found"));
 }
 
 void HubStore::addNotification(std::int64_t userId, const QString& type, const QString& title,

@@ -1,15 +1,14 @@
 // Results of the PDF tools, kept until their single-use download token is taken or expires.
 
-#include "hub_error.h"
 #include "hub_store.h"
 #include "hub_store_detail.h"
+#include "refusal.h"
 #include "secrets.h"
 
 #include <QSet>
 
 using store_detail::mimeTypeFor;
 using store_detail::openForReading;
-using store_detail::unixNow;
 
 QString HubStore::issueDownload(const Caller& caller, const QString& producedPath,
                                 const QString& filename) {
@@ -35,7 +34,7 @@ OpenedFile HubStore::takeDownload(const Caller& caller, const QString& token) {
     query.bindAll(digest);
     // A token of another user stays valid for its owner, and answers like an unknown one.
     if (!query.step() || query.integer(0) != caller.id || query.integer(3) <= unixNow())
-        throw HubError(404, QStringLiteral("This download link is invalid or has expired"));
+        throw Refusal(404, QStringLiteral("This download link is invalid or has expired"));
     const QString path = QDir(resultsDir()).filePath(query.text(1));
     const QString filename = query.text(2);
     m_db.prepare("DELETE FROM downloads WHERE token_digest = ?").bindAll(digest).run();

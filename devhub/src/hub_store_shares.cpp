@@ -1,26 +1,26 @@
 // Handing files on: sharing with a member and sending a copy by Office ID.
 
-#include "hub_error.h"
 #include "hub_store.h"
 #include "hub_store_detail.h"
+#include "refusal.h"
 
 QJsonObject HubStore::share(const Caller& caller, std::int64_t fileId, std::int64_t targetUserId,
                             const QString& permission) {
     if (permission != QStringLiteral("view") && permission != QStringLiteral("edit"))
-        throw HubError(400, QStringLiteral("permissionType must be \"view\" or \"edit\""));
+        throw Refusal(400, QStringLiteral("permissionType must be \"view\" or \"edit\""));
     std::scoped_lock lock(m_mutex);
     const Visible file = visibleFile(caller, fileId);
     if (!file.ownedBy(caller))
-        throw HubError(403, QStringLiteral("Only the file's owner can share it"));
+        throw Refusal(403, QStringLiteral("Only the file's owner can share it"));
     Statement target = m_db.prepare("SELECT display_name, is_approved FROM users WHERE id = ?");
     target.bindAll(targetUserId);
     if (!target.step())
-        throw HubError(404, QStringLiteral("User not found"));
+        throw Refusal(404, QStringLiteral("User not found"));
     const QString targetName = target.text(0);
     if (target.integer(1) != 1)
-        throw HubError(400, QStringLiteral("%1 has not been approved yet").arg(targetName));
+        throw Refusal(400, QStringLiteral("%1 has not been approved yet").arg(targetName));
     if (targetUserId == caller.id)
-        throw HubError(400, QStringLiteral("You cannot share a file with yourself"));
+        throw Refusal(400, QStringLiteral("You cannot share a file with yourself"));
 
     Database::Transaction transaction(m_db);
     m_db.prepare("INSERT INTO shares (file_id, user_id, permission_type, shared_by, created_at) "
@@ -46,32 +46,33 @@ QJsonObject HubStore::sendByOfficeId(const Caller& caller, std::int64_t fileId,
                                      const QString& officeId) {
     const QString wanted = officeId.trimmed().toUpper();
     if (wanted.isEmpty())
-        throw HubError(400, QStringLiteral("Enter the recipient's Office ID"));
+        throw Refusal(400, QStringLiteral("Enter the recipient's Office ID"));
     std::scoped_lock lock(m_mutex);
     const Visible file = visibleFile(caller, fileId);
     Statement target =
         m_db.prepare("SELECT id, display_name, is_approved FROM users WHERE office_id = ?");
     target.bindAll(wanted);
     if (!target.step())
-        throw HubError(404, QStringLiteral("No one has the Office ID %1").arg(wanted));
+        throw Refusal(404, QStringLiteral("No one has the Office ID %1").arg(wanted));
     const std::int64_t targetId = target.integer(0);
     const QString targetName = target.text(1);
     if (target.integer(2) != 1)
-        throw HubError(400, QStringLiteral("%1 has not been approved yet").arg(targetName));
+        throw Refusal(400, QStringLiteral("%1 has not been approved yet").arg(targetName));
     if (targetId == caller.id)
-        throw HubError(400, QStringLiteral("You cannot send a file to yourself"));
+        throw Refusal(400, QStringLiteral("You cannot send a file to yourself"));
 
     // The recipient gets a copy of their own, at the top of their files.
-    QFile source(QDir(filesDir()).filePath(file.storedName));
-    if (!source.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read a stored file");
-    const QByteArray bytes = source.readAll();
+    const QString source = QDir(filesDir()).filePath(file.storedName);
     Database::Transaction transaction(m_db);
-    const std::int64_t copyId = storeFile(targetId, std::nullopt, file.filename, bytes, now());
+    store_detail::UncommittedFiles written;
+    const std::int64_t copyId =
+        storeFile(written, targetId, std::nullopt, file.filename, now(),
+                  [&source](const QString& path) { return QFile::copy(source, path); });
     notify(targetId, QStringLiteral("file_received"),
            QStringLiteral("%1 sent you \"%2\"").arg(caller.displayName, file.filename),
            QStringLiteral("It is in your files"), copyId);
     transaction.commit();
+    written.keep();
     return QJsonObject{
         {QStringLiteral("success"), true},
         {QStringLiteral("targetUser"), QJsonObject{{QStringLiteral("id"), qint64{targetId}},

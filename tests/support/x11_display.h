@@ -42,6 +42,10 @@ public:
     void requestClose(xcb_window_t window);
     // Gives the window the keyboard focus, which activates it.
     void focus(xcb_window_t window);
+    // Types `text` on the keyboard, as a user does, into whichever window has the focus: each
+    // character is a key press and release. Letters, digits, space, '-' and '\n' (Return), no
+    // shifted characters. False when a character has no key.
+    bool type(const QString& text);
 
     // The colour of the screen at a point, as 0xRRGGBB.
     [[nodiscard]] uint32_t pixel(QPoint point);

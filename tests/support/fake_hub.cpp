@@ -78,6 +78,10 @@ FakeHub::FakeHub(QObject* parent)
 }
 
 FakeHub::~FakeHub() {
+    // Connections still open close when the server goes, after this body: their handlers must
+    // not reach the state by then.
+    for (QTcpSocket* socket : m_state.keys())
+        socket->disconnect(this);
     qDeleteAll(m_state);
 }
 

@@ -11,6 +11,8 @@ tarnel_packages=(
   libcpp-httplib-dev libsqlite3-dev libqpdf-dev libssl-dev zlib1g-dev ghostscript
   # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)
   g++-mingw-w64-x86-64-posix wine wine64
+  # the format check of scripts/test
+  clang-format
 )
 
 tarnel_missing_packages() {

@@ -20,6 +20,7 @@ if(TARGET tarnel-devhub)
       devhub/in_process_hub.cpp devhub/in_process_hub.h
       devhub/hub_calls.cpp devhub/hub_calls.h
       devhub/hub_process.cpp devhub/hub_process.h
+      devhub/raw_connection.cpp devhub/raw_connection.h
     )
     target_link_libraries(${name} PRIVATE tarnel_devhub_core)
     target_compile_definitions(${name} PRIVATE TARNEL_DEVHUB_PROGRAM="$<TARGET_FILE:tarnel-devhub>")

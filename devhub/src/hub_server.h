@@ -4,12 +4,16 @@
 #include "pdf_tools.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <httplib.h>
 #include <string>
+#include <vector>
 
 struct HubOptions {
     QString ghostscript = QStringLiteral("gs");
+    // The most that one request may carry; uploads are written to disk as they arrive.
+    std::uint64_t requestLimit = std::uint64_t{512} * 1024 * 1024;
     // Receives one line per request (method, path, status); no log when empty.
     std::function<void(const QString& line)> logRequest;
 };
@@ -31,10 +35,14 @@ private:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
     using SignedInHandler =
         std::function<void(const httplib::Request&, httplib::Response&, const Caller&)>;
+    using UploadHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                             const Caller&, const std::vector<ReceivedFile>&)>;
 
     enum class Method { Get, Post, Delete };
     void open(Method method, const char* pattern, Handler handler);
     void signedIn(Method method, const char* pattern, SignedInHandler handler);
+    // A signed-in POST whose multipart body is written to the work folder as it arrives.
+    void receiving(const char* pattern, UploadHandler handler);
     [[nodiscard]] Caller callerOf(const httplib::Request& req);
 
     void addSignInRoutes();

@@ -302,7 +302,7 @@ std::int64_t HubStore::storeFile(UncommittedFiles& written, std::int64_t ownerId
     return m_db.lastInsertId();
 }
 
-QJsonArray HubStore::upload(const Caller& caller, const std::vector<IncomingFile>& files) {
+QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile>& files) {
     if (files.empty())
         throw Refusal(400, QStringLiteral("No files were uploaded"));
     std::scoped_lock lock(m_mutex);
@@ -310,13 +310,13 @@ QJsonArray HubStore::upload(const Caller& caller, const std::vector<IncomingFile
     UncommittedFiles written;
     const QString createdAt = now();
     std::vector<std::int64_t> ids;
-    for (const IncomingFile& file : files) {
+    for (const ReceivedFile& file : files) {
         QString name = cleanName(file.name);
         if (name.isEmpty())
             name = QStringLiteral("unnamed");
         ids.push_back(
             storeFile(written, caller.id, std::nullopt, name, createdAt,
-                      [&file](const QString& path) { return writeFile(path, file.bytes); }));
+                      [&file](const QString& path) { return QFile::rename(file.path, path); }));
     }
     transaction.commit();
     written.keep();

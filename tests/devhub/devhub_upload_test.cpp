@@ -4,12 +4,46 @@
 #include "database.h"
 #include "hub_calls.h"
 #include "in_process_hub.h"
+#include "raw_connection.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+namespace {
+
+// The most that one request may carry, kept small here so that the tests can go past it.
+constexpr std::uint64_t kRequestLimit = 4 * 1024 * 1024;
+const QByteArray kBoundary = "b0undary-of-the-test";
+
+// Bytes that differ along their length, so that a part shifted or cut short shows.
+QByteArray patterned(qsizetype size, char seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + seed) % 251);
+    return bytes;
+}
+
+QByteArray multipartHeaders(qsizetype length) {
+    return "Content-Type: multipart/form-data; boundary=" + kBoundary +
+           "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
+}
+
+// A body in HTTP chunks of 64 KiB.
+QByteArray chunked(const QByteArray& body) {
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += 65536) {
+        const QByteArray chunk = body.mid(at, 65536);
+        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+} // namespace
 
 class DevhubUploadTest : public QObject {
     Q_OBJECT
@@ -18,7 +52,9 @@ private Q_SLOTS:
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(m_data->isValid());
-        m_hub = std::make_unique<InProcessHub>(m_data->filePath(QStringLiteral("hub")));
+        HubOptions options;
+        options.requestLimit = kRequestLimit;
+        m_hub = std::make_unique<InProcessHub>(m_data->filePath(QStringLiteral("hub")), options);
         QVERIFY(m_hub->isServing());
     }
 
@@ -26,6 +62,100 @@ private Q_SLOTS:
         m_hub.reset();
         m_data.reset();
         m_local = std::make_unique<LocalFiles>();
+    }
+
+    // Each part is on disk before the body has ended; an upload cut off keeps nothing.
+    void partsReachTheDiskAsTheyArrive_data() {
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("the upload completes") << true;
+        QTest::newRow("the connection breaks off") << false;
+    }
+    void partsReachTheDiskAsTheyArrive() {
+        QFETCH(bool, completed);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList storedBefore = storedFiles();
+        const QJsonArray mineBefore = myFiles(ana);
+        const QByteArray first = patterned(1024 * 1024, 1);
+        const QByteArray second = patterned(1024 * 1024, 2);
+        const QByteArray body = multipartBody(
+            kBoundary, {{"files", "first.bin", first}, {"files", "second.bin", second}});
+        const qsizetype half = body.indexOf(second) + second.size() / 2;
+
+        RawConnection connection;
+        QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
+        QVERIFY(connection.send(
+            postHead("/api/files/upload", ana.token->toUtf8(), multipartHeaders(body.size())) +
+            body.left(half)));
+        QTRY_COMPARE_WITH_TIMEOUT(partOnDisk(0), first, 60'000);
+        if (!completed) {
+            connection.close();
+            QVERIFY(m_hub->waitForRequest(QStringLiteral("POST /api/files/upload 400")));
+            QCOMPARE(storedFiles(), storedBefore);
+            QCOMPARE(workEntries(), QStringList{});
+            QCOMPARE(myFiles(ana), mineBefore);
+            return;
+        }
+        QVERIFY(connection.send(body.mid(half)));
+        const RawAnswer answer = connection.answer();
+        QCOMPARE(answer.status, 201);
+        const QJsonArray files =
+            QJsonDocument::fromJson(answer.body)[QStringLiteral("files")].toArray();
+        QCOMPARE(namesOf(files),
+                 (QStringList{QStringLiteral("first.bin"), QStringLiteral("second.bin")}));
+        QCOMPARE(download(ana, files[0].toObject()), first);
+        QCOMPARE(download(ana, files[1].toObject()), second);
+        QCOMPARE(workEntries(), QStringList{});
+    }
+
+    // Uploads the hub turns down; none of them leaves a file behind.
+    void uploadRefusals_data() {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QByteArray json = R"({"files": []})";
+        QTest::newRow("a JSON body")
+            << QByteArray("Content-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(json.size()) + "\r\n")
+            << json << 400 << "Send the files as multipart/form-data";
+        const QByteArray other = multipartBody(kBoundary, {{"other", "a.txt", "text"}});
+        QTest::newRow("no part named files")
+            << multipartHeaders(other.size()) << other << 400 << "No files were uploaded";
+        const QByteArray unended =
+            multipartBody(kBoundary, {{"files", "a.txt", "text"}}).chopped(4);
+        QTest::newRow("no closing boundary")
+            << multipartHeaders(unended.size()) << unended << 400 << "No files were uploaded";
+        const QByteArray plain = multipartBody(kBoundary, {{"files", "a.txt", "text"}});
+        QTest::newRow("no boundary in the type")
+            << QByteArray("Content-Type: multipart/form-data\r\nContent-Length: " +
+                          QByteArray::number(plain.size()) + "\r\n")
+            << plain << 400 << "No files were uploaded";
+        const QByteArray large =
+            multipartBody(kBoundary, {{"files", "a.bin", patterned(kRequestLimit / 2, 3)},
+                                      {"files", "b.bin", patterned(kRequestLimit / 2 + 1, 4)}});
+        QTest::newRow("over the limit")
+            << multipartHeaders(large.size()) << large << 413 << "The upload is too large";
+        QTest::newRow("over the limit, in chunks")
+            << QByteArray("Content-Type: multipart/form-data; boundary=" + kBoundary +
+                          "\r\nTransfer-Encoding: chunked\r\n")
+            << chunked(large) << 413 << "The upload is too large";
+    }
+    void uploadRefusals() {
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList storedBefore = storedFiles();
+        RawConnection connection;
+        QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
+        QVERIFY(
+            connection.send(postHead("/api/files/upload", ana.token->toUtf8(), headers) + body));
+        const RawAnswer answer = connection.answer();
+        QCOMPARE(answer.status, status);
+        QCOMPARE(QJsonDocument::fromJson(answer.body)[QStringLiteral("error")].toString(), error);
+        QCOMPARE(storedFiles(), storedBefore);
+        QCOMPARE(workEntries(), QStringList{});
     }
 
     // A request whose records cannot all be written keeps none of the files it stored.
@@ -72,6 +202,36 @@ private Q_SLOTS:
     }
 
 private:
+    // Everything in the hub's work folder, at any depth.
+    [[nodiscard]] QStringList workEntries() const {
+        const QString work = QDir(m_hub->dataDir()).filePath(QStringLiteral("work"));
+        QStringList entries;
+        QDirIterator it(work, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << QDir(work).relativeFilePath(it.next());
+        return entries;
+    }
+
+    // The bytes of the `index`th part of the upload under way, as far as they are on disk.
+    [[nodiscard]] QByteArray partOnDisk(int index) const {
+        for (const QString& entry : workEntries()) {
+            if (entry.endsWith(QStringLiteral("/part-%1").arg(index))) {
+                QFile part(QDir(m_hub->dataDir()).filePath(QStringLiteral("work/") + entry));
+                return part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
+            }
+        }
+        return {};
+    }
+
+    [[nodiscard]] QByteArray download(const ApiService& api, const QJsonObject& file) const {
+        const RawAnswer answer =
+            rawGet(m_hub->baseUrl() + QStringLiteral("/api/files/%1/download")
+                                          .arg(file[QStringLiteral("id")].toInteger()),
+                   *api.token);
+        return answer.status == 200 ? answer.body : QByteArray();
+    }
+
     [[nodiscard]] QStringList storedFiles() const {
         return filesIn(QDir(m_hub->dataDir()).filePath(QStringLiteral("files")));
     }

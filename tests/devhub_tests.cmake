@@ -15,12 +15,13 @@ if(TARGET tarnel-devhub)
   set_tests_properties(devhub_test PROPERTIES TIMEOUT 300)
 
   # The hub's store and server inside the test's own process, with a clock that the test moves.
-  foreach(name devhub_upload_test)
+  foreach(name devhub_upload_test devhub_access_test)
     tarnel_add_test(${name} devhub/${name}.cpp
       devhub/in_process_hub.cpp devhub/in_process_hub.h
       devhub/hub_calls.cpp devhub/hub_calls.h
       devhub/hub_process.cpp devhub/hub_process.h
       devhub/raw_connection.cpp devhub/raw_connection.h
+      devhub/pdf_samples.cpp devhub/pdf_samples.h
     )
     target_link_libraries(${name} PRIVATE tarnel_devhub_core)
     target_compile_definitions(${name} PRIVATE TARNEL_DEVHUB_PROGRAM="$<TARGET_FILE:tarnel-devhub>")

@@ -48,6 +48,8 @@ void answering(const httplib::Request& req, httplib::Response& res,
     try {
         work();
     } catch (const Refusal& refusal) {
+        if (refusal.retryAfter())
+            res.set_header("Retry-After", std::to_string(refusal.retryAfter()->count()));
         sendJson(res, refusal.status(), QJsonObject{{QStringLiteral("error"), refusal.message()}});
     } catch (const std::exception& error) {
         printLine(QStringLiteral("Internal error in %1 %2: %3")
@@ -63,7 +65,8 @@ void answering(const httplib::Request& req, httplib::Response& res,
 HubServer::HubServer(HubStore& store, HubOptions options)
     : m_store(store)
     , m_options(std::move(options))
-    , m_ghostscript(m_options.ghostscript) {
+    , m_ghostscript(m_options.ghostscript)
+    , m_throttle(store.clock()) {
     m_server.set_payload_max_length(m_options.requestLimit);
     // Stopping waits for idle kept-alive connections to time out: keep that wait short.
     m_server.set_keep_alive_timeout(1);
@@ -174,28 +177,60 @@ Caller HubServer::callerOf(const httplib::Request& req) {
     return m_store.callerForToken(QString::fromStdString(header.substr(scheme.size())).trimmed());
 }
 
+QJsonObject HubServer::namingInviteCode(const httplib::Request& req,
+                                        const std::function<QJsonObject()>& step) {
+    const QString client = QStringLiteral("address ") + QString::fromStdString(req.remote_addr);
+    m_throttle.check(client,
+                     QStringLiteral("Too many unknown invite codes. Try again in a minute."));
+    try {
+        return step();
+    } catch (const Refusal& refusal) {
+        if (refusal.status() == 404) // an invite code that does not exist
+            m_throttle.failed(client);
+        throw;
+    }
+}
+
 void HubServer::addSignInRoutes() {
     open(Method::Post, "/api/auth/lookup-invite",
          [this](const httplib::Request& req, httplib::Response& res) {
-             const QJsonObject body = jsonBody(req);
-             sendJson(res, 200,
-                      m_store.lookupInvite(requireText(body, QStringLiteral("inviteCode"))));
+             const QString code = requireText(jsonBody(req), QStringLiteral("inviteCode"));
+             sendJson(res, 200, namingInviteCode(req, [&] { return m_store.lookupInvite(code); }));
          });
     open(Method::Post, "/api/auth/set-password",
          [this](const httplib::Request& req, httplib::Response& res) {
              const QJsonObject body = jsonBody(req);
-             m_store.setPassword(requireText(body, QStringLiteral("inviteCode")),
-                                 requireText(body, QStringLiteral("password")));
-             sendJson(res, 200,
-                      QJsonObject{{QStringLiteral("success"), true},
-                                  {QStringLiteral("message"), QStringLiteral("Password set")}});
+             const QString code = requireText(body, QStringLiteral("inviteCode"));
+             const QString password = requireText(body, QStringLiteral("password"));
+             sendJson(res, 200, namingInviteCode(req, [&] {
+                          m_store.setPassword(code, password);
+                          return QJsonObject{
+                              {QStringLiteral("success"), true},
+                              {QStringLiteral("message"), QStringLiteral("Password set")}};
+                      }));
          });
+    // Wrong passwords for one invite code hold that code's sign-in off for a while, whoever
+    // tries next.
     open(Method::Post, "/api/auth/login",
          [this](const httplib::Request& req, httplib::Response& res) {
              const QJsonObject body = jsonBody(req);
-             sendJson(res, 200,
-                      m_store.login(requireText(body, QStringLiteral("inviteCode")),
-                                    requireText(body, QStringLiteral("password"))));
+             const QString code = requireText(body, QStringLiteral("inviteCode"));
+             const QString password = requireText(body, QStringLiteral("password"));
+             const QString codeKey = QStringLiteral("code ") + code.trimmed().toUpper();
+             sendJson(res, 200, namingInviteCode(req, [&] {
+                          m_throttle.check(codeKey,
+                                           QStringLiteral("Too many wrong passwords. Try again "
+                                                          "in a minute."));
+                          try {
+                              QJsonObject answer = m_store.login(code, password);
+                              m_throttle.succeeded(codeKey);
+                              return answer;
+                          } catch (const Refusal& refusal) {
+                              if (refusal.status() == 401)
+                                  m_throttle.failed(codeKey);
+                              throw;
+                          }
+                      }));
          });
     signedIn(
         Method::Post, "/api/auth/change-password",

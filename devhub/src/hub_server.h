@@ -2,6 +2,7 @@
 
 #include "hub_store.h"
 #include "pdf_tools.h"
+#include "sign_in_throttle.h"
 
 #include <QString>
 #include <cstdint>
@@ -44,6 +45,10 @@ private:
     // A signed-in POST whose multipart body is written to the work folder as it arrives.
     void receiving(const char* pattern, UploadHandler handler);
     [[nodiscard]] Caller callerOf(const httplib::Request& req);
+    // Runs a sign-in step that names an invite code. A client that names unknown codes too
+    // often is held off for a while, so that codes cannot be found by trying.
+    [[nodiscard]] QJsonObject namingInviteCode(const httplib::Request& req,
+                                               const std::function<QJsonObject()>& step);
 
     void addSignInRoutes();
     void addFileRoutes();
@@ -55,5 +60,6 @@ private:
     HubStore& m_store;
     HubOptions m_options;
     pdf_tools::Ghostscript m_ghostscript;
+    SignInThrottle m_throttle;
     httplib::Server m_server;
 };

@@ -8,15 +8,20 @@
 
 namespace {
 
-// The sender's file name without its folders. The three characters that a form-data header
-// cannot hold (quote, CR, LF) arrive percent-encoded.
+// The sender's file name without its folders or drive ("C:\\work\\a.txt", "C:a.txt" and
+// "../a.txt" are all "a.txt"). The three characters that a form-data header cannot hold (quote,
+// CR, LF) arrive percent-encoded.
 QString senderFileName(std::string_view filename) {
     QByteArray name(filename.data(), static_cast<qsizetype>(filename.size()));
     name.replace("%22", "\"").replace("%0D", "\r").replace("%0A", "\n");
     const QString path = QString::fromUtf8(name);
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
+    QString last = path.mid(cut + 1);
+    if (last.size() >= 2 && last[1] == QLatin1Char(':') && last[0].isLetter() &&
+        last[0].unicode() < 0x80)
+        last.remove(0, 2);
+    return last;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -156,6 +157,104 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(answer.body)[QStringLiteral("error")].toString(), error);
         QCOMPARE(storedFiles(), storedBefore);
         QCOMPARE(workEntries(), QStringList{});
+    }
+
+    // A file name is a label: whatever it holds, the file is stored under a generated name
+    // inside the data folder, and the label loses its folders, drive and control characters.
+    void uploadNamesAreMadeSafe_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("climbing out") << QByteArray("../../escape.txt") << "escape.txt";
+        QTest::newRow("an absolute path") << QByteArray("/etc/passwd") << "passwd";
+        QTest::newRow("a Windows path") << QByteArray("C:\\Windows\\win.ini") << "win.ini";
+        QTest::newRow("a drive") << QByteArray("D:notes.txt") << "notes.txt";
+        QTest::newRow("a drive alone") << QByteArray("D:") << "unnamed";
+        QTest::newRow("a parent folder alone") << QByteArray("..") << "unnamed";
+        QTest::newRow("NUL") << QByteArray("nul\0byte.txt", 12) << "nulbyte.txt";
+        QTest::newRow("control characters")
+            << QByteArray("tab\tescape\x1b[31m del\x7f.txt") << "tabescape[31m del.txt";
+        QTest::newRow("300 bytes") << QByteArray(296, 'a') + ".pdf"
+                                   << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+        QTest::newRow("300 bytes of two-byte letters")
+            << QString(148, QChar(0xe9)).toUtf8() + ".pdf"
+            << QString(125, QChar(0xe9)) + QStringLiteral(".pdf");
+        QTest::newRow("300 bytes of emoji")
+            << QStringLiteral("\U0001F4C4").repeated(74).toUtf8() + ".pdf"
+            << QStringLiteral("\U0001F4C4").repeated(62) + QStringLiteral(".pdf");
+    }
+    void uploadNamesAreMadeSafe() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, stored);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList around =
+            QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList inside =
+            QDir(m_hub->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const RawAnswer answer = rawRequest(
+            {"POST", m_hub->baseUrl() + QStringLiteral("/api/files/upload"),
+             "Bearer " + ana.token->toUtf8(), multipartBody(kBoundary, {{"files", sent, "bytes"}}),
+             "multipart/form-data; boundary=" + kBoundary});
+        QCOMPARE(answer.status, 201);
+        const QJsonObject file =
+            QJsonDocument::fromJson(answer.body)[QStringLiteral("files")][0].toObject();
+        QCOMPARE(file[QStringLiteral("filename")].toString(), stored);
+        QCOMPARE(named(myFiles(ana), stored)[QStringLiteral("id")], file[QStringLiteral("id")]);
+        QCOMPARE(download(ana, file), QByteArray("bytes"));
+
+        QCOMPARE(QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
+        QCOMPARE(QDir(m_hub->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), inside);
+        static const QRegularExpression generated(QStringLiteral("^[0-9a-f]{32}$"));
+        for (const QString& name : storedFiles())
+            QVERIFY2(generated.match(name).hasMatch(), qPrintable(name));
+        QCOMPARE(workEntries(), QStringList{});
+    }
+
+    // Names with quotes, wildcards and SQL are stored, listed and found as typed.
+    void typedNamesAreKept() {
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList files{QStringLiteral("it's \"quoted\".txt"),
+                                QStringLiteral("100% _done_.txt"),
+                                QStringLiteral("Robert'); DROP TABLE files;--.txt")};
+        QStringList local;
+        for (const QString& name : files)
+            local << writeLocal(name, name.toUtf8());
+        QCOMPARE(namesOf(call(ana.uploadFiles(QStringLiteral("/api/files/upload"),
+                                              local))[QStringLiteral("files")]
+                             .toArray()),
+                 files);
+        const QJsonArray mine = myFiles(ana);
+        for (const QString& name : files)
+            QCOMPARE(download(ana, named(mine, name)), name.toUtf8());
+
+        const QStringList folders{QStringLiteral("\"Q4\" 100%_final"),
+                                  QStringLiteral("x' OR '1'='1"),
+                                  QStringLiteral("a\\b; DELETE FROM folders")};
+        for (const QString& name : folders)
+            QCOMPARE(call(ana.post(
+                         QStringLiteral("/api/folders"),
+                         QJsonObject{{QStringLiteral("name"),
+                                      name}}))[QStringLiteral("folder")][QStringLiteral("name")]
+                         .toString(),
+                     name);
+        const QStringList tree = namesOf(
+            call(ana.get(QStringLiteral("/api/folders/tree")))[QStringLiteral("folders")].toArray(),
+            QStringLiteral("name"));
+        for (const QString& name : folders)
+            QVERIFY2(tree.contains(name), qPrintable(name));
+
+        for (const auto& [query, found] :
+             {std::pair{QStringLiteral("100%"), QStringList{files[1]}},
+              std::pair{QStringLiteral("_"), QStringList{files[1]}},
+              std::pair{QStringLiteral("'"), QStringList{files[0], files[2]}}}) {
+            QStringList results = namesOf(call(ana.get(
+                QStringLiteral("/api/files/search"),
+                ApiService::Query{{QStringLiteral("q"), query}}))[QStringLiteral("results")]
+                                              .toArray());
+            results.sort();
+            QStringList expected = found;
+            expected.sort();
+            QCOMPARE(results, expected);
+        }
     }
 
     // A request whose records cannot all be written keeps none of the files it stored.

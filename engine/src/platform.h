@@ -16,7 +16,7 @@ namespace ui_engine {
 
 // Loads the library at `path` and returns its function `symbol`, or null. A loaded library stays
 // loaded for the life of the process: its code backs widgets, resources and meta-types that Qt
-// may still touch while the process ends.
+// may still touch while the process ends. Any thread may call it.
 [[nodiscard]] UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol);
 
 } // namespace ui_engine

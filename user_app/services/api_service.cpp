@@ -4,6 +4,7 @@
 #include "services/multipart_body.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QThread>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -20,6 +23,9 @@ const QString requestFailed = QStringLiteral("Request failed");
 const QString uploadFailed = QStringLiteral("Upload failed");
 const QByteArray jsonContentType = QByteArrayLiteral("application/json");
 constexpr int maxRedirects = 5;
+// Answers from this size on (a listing of many files) are decoded on a thread of their own: a
+// listing of 100,000 files takes a quarter of a second, which the window would not paint in.
+constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
 
 // QCoro resumes the awaiting coroutine inside the reply's finished() signal, so the manager (and
 // with it the reply) must outlive that stack frame: it is deleted from the event loop instead.
@@ -53,6 +59,33 @@ bool isTransportFailure(QNetworkReply::NetworkError code) {
            code == QNetworkReply::ProtocolFailure;
 }
 
+// decodeAnswer, on a thread of its own for a large body.
+QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
+    if (body.size() < decodeInBackgroundFrom)
+        co_return decodeAnswer(status, body, fallback);
+    QJsonObject answer;
+    std::exception_ptr failure;
+    // Should this call be dropped while it waits, the thread still ends before what it uses.
+    const auto joined = [](QThread* thread) {
+        thread->wait();
+        delete thread;
+    };
+    const std::unique_ptr<QThread, decltype(joined)> worker(
+        QThread::create([&] {
+            try {
+                answer = decodeAnswer(status, body, fallback);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }),
+        joined);
+    worker->start();
+    co_await qCoro(worker.get(), &QThread::finished);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
 // Waits for `reply` and decodes its answer; a transport failure raises NetworkError.
 QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback) {
     co_await reply;
@@ -64,7 +97,7 @@ QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback) {
                            code);
     if (!status.isValid() || isTransportFailure(code))
         throw NetworkError(reply->errorString(), code);
-    co_return decodeAnswer(status.toInt(), reply->readAll(), fallback);
+    co_return co_await decode(status.toInt(), reply->readAll(), std::move(fallback));
 }
 
 QByteArray bearer(const QString& token) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,12 +32,18 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* anyWidgetIn
     setTitle(tr("🔑 Change Password"));
 
     auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kFieldGap);
-    for (TextField* field : {_currentController, _newController, _confirmController})
+    layout->setSpacing(0);
+    // As wide as this where the window leaves room, narrower where it does not.
+    layout->addSpacerItem(new QSpacerItem(kContentWidth, 0, QSizePolicy::Preferred));
+    for (TextField* field : {_currentController, _newController, _confirmController}) {
+        if (field != _currentController)
+            layout->addSpacing(kFieldGap);
         layout->addWidget(field);
+    }
+    // The gap above the error goes with it while there is none.
+    m_error->setContentsMargins(0, kFieldGap, 0, 0);
     m_error->setObjectName(QStringLiteral("errorText"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);

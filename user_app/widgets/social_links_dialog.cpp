@@ -148,7 +148,6 @@ SocialLinksDialog::SocialLinksDialog(QWidget* anyWidgetInWindow)
     panel()->setAccessibleName(title);
 
     auto* content = new QWidget;
-    content->setFixedWidth(kContentWidth);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -78,6 +78,10 @@ FakeHub::FakeHub(QObject* parent)
 }
 
 FakeHub::~FakeHub() {
+    // Connections still open (a route that never answers) close with the server, after the
+    // members that their handlers use are gone.
+    for (QTcpSocket* socket : m_state.keys())
+        socket->disconnect(this);
     qDeleteAll(m_state);
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
-#include "features/my_files/file_card.h"
+#include "services/hub_json.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -12,11 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QString textAt(const QJsonObject& record, const char* key) {
-    const QJsonValue value = record.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
 
 QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
@@ -116,11 +111,11 @@ std::optional<Parsed> parseTimestamp(const QString& text) {
 } // namespace
 
 std::optional<qint64> NotificationCard::idOf(const QJsonObject& notification) {
-    return FileCard::integerOf(notification.value(QStringLiteral("id")));
+    return HubJson::integer(notification.value(QStringLiteral("id")));
 }
 
 bool NotificationCard::isRead(const QJsonObject& notification) {
-    return FileCard::integerOf(notification.value(QStringLiteral("is_read"))) == 1;
+    return HubJson::integer(notification.value(QStringLiteral("is_read"))) == 1;
 }
 
 QString NotificationCard::typeIcon(const QString& type) {
@@ -167,14 +162,12 @@ QString NotificationCard::formatTime(const QString& timestamp, const QDateTime& 
 NotificationCard::Content NotificationCard::contentOf(const QJsonObject& notification,
                                                       const QDateTime& now) {
     Content content;
-    const QString type = textAt(notification, "type");
+    const QString type = HubJson::text(notification.value(QStringLiteral("type")));
     content.icon = typeIcon(type);
     content.color = typeColor(type);
-    content.title = textAt(notification, "title");
-    const QJsonValue body = notification.value(QStringLiteral("body"));
-    if (body.isString())
-        content.body = body.toString();
-    content.time = formatTime(textAt(notification, "created_at"), now);
+    content.title = HubJson::text(notification.value(QStringLiteral("title")));
+    content.body = HubJson::optionalText(notification.value(QStringLiteral("body")));
+    content.time = formatTime(HubJson::text(notification.value(QStringLiteral("created_at"))), now);
     content.unread = !isRead(notification);
     return content;
 }

@@ -8,9 +8,9 @@
 #include "core/ui/progress_ring.h"
 #include "core/ui/refreshable_list.h"
 #include "core/ui/swipe_to_dismiss.h"
-#include "features/my_files/file_card.h"
 #include "features/notifications/notification_card_delegate.h"
 #include "features/notifications/notification_list_model.h"
+#include "services/hub_json.h"
 
 #include <QLabel>
 #include <QListView>
@@ -161,12 +161,8 @@ QCoro::Task<> NotificationsScreen::_load() {
     std::optional<QJsonArray> list;
     qint64 unread = 0;
     if (answer) {
-        const QJsonValue value = answer->value(QStringLiteral("notifications"));
-        if (value.isUndefined() || value.isNull())
-            list = QJsonArray();
-        else if (value.isArray())
-            list = value.toArray();
-        unread = FileCard::integerOf(answer->value(QStringLiteral("unreadCount"))).value_or(0);
+        list = HubJson::list(answer->value(QStringLiteral("notifications")));
+        unread = HubJson::integer(answer->value(QStringLiteral("unreadCount"))).value_or(0);
     }
     const bool apply = list && load > m_loadApplied;
     setState([&] {

@@ -6,7 +6,7 @@ set -euo pipefail
 tarnel_packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev
-  xvfb xauth fonts-noto-color-emoji libxcb1-dev dbus-daemon
+  xvfb xauth fonts-noto-color-emoji libxcb1-dev libxcb-xtest0-dev dbus-daemon
   # the development hub
   libcpp-httplib-dev libsqlite3-dev libqpdf-dev libssl-dev zlib1g-dev ghostscript
   # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)

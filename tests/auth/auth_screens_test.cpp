@@ -11,6 +11,7 @@
 #include "support/wait_for.h"
 #include "user_shell.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -270,17 +271,22 @@ private Q_SLOTS:
         UserShell shell(prober.config({m_hub->baseUrl()}, false));
         shell.resize(480, 900);
         shell.show();
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
         QCOMPARE(shell.api().baseUrl, m_hub->baseUrl());
 
-        part<TextField>(*shell.stageScreen(), "inviteField")
-            ->setText(QStringLiteral("velto-ab12cd"));
-        QVERIFY(clickOn(part<Button>(*shell.stageScreen(), "connectButton")));
+        // Each stage's first field has the keys: the user types with no click first.
+        QCOMPARE(QApplication::focusWidget(),
+                 part<TextField>(*shell.stageScreen(), "inviteField")->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("velto-ab12cd"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(shell.screen(), firstTime ? AppScreen::setup : AppScreen::login);
         QWidget* stage = shell.stageScreen();
         QCOMPARE(shell.inviteCode(), kCode);
         QCOMPARE(labelText(*stage, "title"), firstTime ? QStringLiteral("Welcome, Ana!")
                                                        : QStringLiteral("Welcome back, Ana!"));
-        part<TextField>(*stage, "passwordField")->setText(QStringLiteral("secret"));
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     part<TextField>(*stage, "passwordField")->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
         if (firstTime)
             part<TextField>(*stage, "confirmField")->setText(QStringLiteral("secret"));
         QVERIFY(clickOn(part<Button>(*stage, firstTime ? "getStartedButton" : "signInButton")));

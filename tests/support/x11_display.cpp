@@ -1,6 +1,7 @@
 #include "support/x11_display.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -168,6 +169,35 @@ void X11Display::drag(QPoint from, QPoint to, int steps) const {
     for (int i = 1; i <= steps; ++i)
         fakeInput(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
     fakeInput(XCB_BUTTON_RELEASE, XCB_BUTTON_INDEX_1);
+}
+
+bool X11Display::type(const QString& text) {
+    // The server's keyboard map: which key gives which unshifted symbol.
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
+    auto map = reply(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr));
+    if (!map)
+        return false;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+    QHash<xcb_keysym_t, xcb_keycode_t> keys;
+    for (int i = count - 1; i >= 0; --i)
+        keys.insert(symbols[i * map->keysyms_per_keycode], xcb_keycode_t(setup->min_keycode + i));
+
+    constexpr xcb_keysym_t returnKey = 0xff0d;
+    for (const QChar character : text) {
+        // Latin-1 characters are their own key symbols.
+        const xcb_keysym_t symbol =
+            character == QLatin1Char('\n') ? returnKey : character.unicode();
+        const auto key = keys.constFind(symbol);
+        if (key == keys.cend())
+            return false;
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+    }
+    xcb_flush(connection_);
+    return true;
 }
 
 uint32_t X11Display::pixel(QPoint point) {

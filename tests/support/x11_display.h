@@ -42,6 +42,10 @@ public:
     void requestClose(xcb_window_t window);
     // Gives the window the keyboard focus, which activates it.
     void focus(xcb_window_t window);
+    // Types `text` on the keyboard, as a user does, into whichever window has the focus: each
+    // character is a key press and release. Letters, digits, space, '-' and '\n' (Return), no
+    // shifted characters. False when a character has no key.
+    bool type(const QString& text);
 
     // Pointer input as a real mouse gives it (through the XTEST extension), at screen positions:
     // a click of the left button, and a press that moves to `to` in `steps` and lets go there.

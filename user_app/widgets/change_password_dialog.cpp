@@ -24,7 +24,7 @@ TextField* passwordField(const QString& label, const char* objectName) {
 
 ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* anyWidgetInWindow)
     : Dialog(anyWidgetInWindow)
-    , _api(api)
+    , m_api(api)
     , _currentController(passwordField(tr("Current Password"), "currentPassword"))
     , _newController(passwordField(tr("New Password (min 4 chars)"), "newPassword"))
     , _confirmController(passwordField(tr("Confirm New Password"), "confirmPassword"))
@@ -114,7 +114,7 @@ QCoro::Task<> ChangePasswordDialog::_changePassword() {
     body.insert(QStringLiteral("newPassword"), next);
     std::optional<QString> failure;
     try {
-        co_await _api.post(QStringLiteral("/api/auth/change-password"), body);
+        co_await m_api.post(QStringLiteral("/api/auth/change-password"), body);
     } catch (const std::exception& error) {
         failure = errorText(error);
     } catch (...) {

@@ -38,7 +38,7 @@ private:
                                                       const QString& confirm);
     [[nodiscard]] static QString requestFailed();
 
-    ApiService& _api;
+    ApiService& m_api;
     TextField* _currentController;
     TextField* _newController;
     TextField* _confirmController;

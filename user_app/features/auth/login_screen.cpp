@@ -32,6 +32,7 @@ LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayNam
     m_page->button()->setObjectName(QStringLiteral("signInButton"));
     _passController =
         m_page->addPasswordField(QStringLiteral("Password"), QStringLiteral("passwordField"));
+    _passController->setFocus(Qt::OtherFocusReason); // the password is typed at once
     connect(_passController, &TextField::submitted, this, [this] { _login(); });
     connect(m_page->button(), &Button::clicked, this, [this] { _login(); });
     refresh();

@@ -38,6 +38,7 @@ SetupScreen::SetupScreen(ApiService& api, QString displayName, QString inviteCod
                                                QStringLiteral("passwordField"));
     _confirmController = m_page->addPasswordField(QStringLiteral("Confirm Password"),
                                                   QStringLiteral("confirmField"));
+    _passController->setFocus(Qt::OtherFocusReason); // the password is typed at once
     connect(_passController, &TextField::submitted, this,
             [this] { _confirmController->setFocus(Qt::TabFocusReason); });
     connect(_confirmController, &TextField::submitted, this, [this] { _setPassword(); });

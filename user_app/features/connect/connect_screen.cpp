@@ -11,6 +11,7 @@
 #include "services/api_service.h"
 #include "services/hub_json.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -319,7 +320,13 @@ void ConnectScreen::refresh() {
     m_connectedRow->setVisible(_connectedUrl.has_value());
     m_connectedText->setText(QStringLiteral("Connected to ") + _connectedUrl.value_or(QString()));
 
+    const bool inviteWasEnabled = _inviteController->isEnabled();
     _inviteController->setEnabled(!_isDiscovering);
+    // The code is what the user types first: the field takes the keys once it takes input, unless
+    // they are typing an address.
+    if (!inviteWasEnabled && _inviteController->isEnabled() &&
+        !qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        _inviteController->setFocus(Qt::OtherFocusReason);
     m_errorBand->setVisible(_error.has_value());
     m_errorBand->setMessage(_error.value_or(QString()));
     // Busy rather than disabled while a request runs: the button ignores clicks and shows the

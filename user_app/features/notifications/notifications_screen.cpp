@@ -31,7 +31,7 @@ QString notificationPath(const char* pattern, qint64 id) {
 
 NotificationsScreen::NotificationsScreen(ApiService& api, QWidget* parent)
     : QWidget(parent)
-    , _api(api)
+    , m_api(api)
     , m_clock([] { return QDateTime::currentDateTime(); })
     , m_bar(new AppBar(tr("Notifications")))
     , m_readAll(new Button(QString(), Button::Style::Text))
@@ -152,7 +152,7 @@ QCoro::Task<> NotificationsScreen::_load() {
     const quint64 load = ++m_loadsStarted;
     std::optional<QJsonObject> answer;
     try {
-        answer = co_await _api.get(listPath);
+        answer = co_await m_api.get(listPath);
     } catch (...) {
         answer.reset(); // a failed load keeps what is shown
     }
@@ -187,15 +187,15 @@ QCoro::Task<> NotificationsScreen::act(QCoro::Task<QJsonObject> request) {
 }
 
 QCoro::Task<> NotificationsScreen::_markRead(qint64 id) {
-    return act(_api.post(notificationPath("/api/notifications/%1/read", id)));
+    return act(m_api.post(notificationPath("/api/notifications/%1/read", id)));
 }
 
 QCoro::Task<> NotificationsScreen::_markAllRead() {
-    return act(_api.post(QStringLiteral("/api/notifications/read-all")));
+    return act(m_api.post(QStringLiteral("/api/notifications/read-all")));
 }
 
 QCoro::Task<> NotificationsScreen::_delete(qint64 id) {
-    return act(_api.deleteRequest(notificationPath("/api/notifications/%1", id)));
+    return act(m_api.deleteRequest(notificationPath("/api/notifications/%1", id)));
 }
 
 void NotificationsScreen::onActivated(const QModelIndex& index) {

@@ -62,7 +62,7 @@ private:
 
     [[nodiscard]] QWidget* buildEmptyState();
 
-    ApiService& _api;
+    ApiService& m_api;
     NotificationCard::Clock m_clock;
     std::function<void()> m_onBack;
 

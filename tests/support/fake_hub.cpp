@@ -78,8 +78,8 @@ FakeHub::FakeHub(QObject* parent)
 }
 
 FakeHub::~FakeHub() {
-    // Connections still open (a route that never answers) close with the server, after the
-    // members that their handlers use are gone.
+    // Connections still open close when the server goes, after this body: their handlers must
+    // not reach the state by then.
     for (QTcpSocket* socket : m_state.keys())
         socket->disconnect(this);
     qDeleteAll(m_state);

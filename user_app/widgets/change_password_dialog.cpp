@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/button.h"
 #include "core/ui/text_field.h"
+#include "core/ui/text_style.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -28,7 +29,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* anyWidgetIn
     , _currentController(passwordField(tr("Current Password"), "currentPassword"))
     , _newController(passwordField(tr("New Password (min 4 chars)"), "newPassword"))
     , _confirmController(passwordField(tr("Confirm New Password"), "confirmPassword"))
-    , m_error(new QLabel) {
+    , m_error(textLabel(QString(), TextStyle::Body, Role::danger)) {
     setTitle(tr("🔑 Change Password"));
 
     auto* content = new QWidget;
@@ -45,14 +46,6 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* anyWidgetIn
     // The gap above the error goes with it while there is none.
     m_error->setContentsMargins(0, kFieldGap, 0, 0);
     m_error->setObjectName(QStringLiteral("errorText"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
-    QFont font = m_error->font();
-    font.setPixelSize(kErrorPixelSize);
-    m_error->setFont(font);
-    QPalette colour = m_error->palette();
-    colour.setColor(QPalette::WindowText, Palette::danger);
-    m_error->setPalette(colour);
     layout->addWidget(m_error);
     setContent(content);
 

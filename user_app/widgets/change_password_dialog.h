@@ -21,7 +21,6 @@ class ChangePasswordDialog : public Dialog {
 public:
     static constexpr int kContentWidth = 320;
     static constexpr int kFieldGap = 12;
-    static constexpr int kErrorPixelSize = 13;
 
     ChangePasswordDialog(ApiService& api, QWidget* anyWidgetInWindow);
 

@@ -6,6 +6,7 @@
 #include "core/ui/icon.h"
 #include "core/ui/icon_view.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 #include "services/platform/url_opener.h"
 
 #include <QAbstractButton>
@@ -29,8 +30,6 @@ public:
     static constexpr qreal kRadius = 12;
     static constexpr qreal kFill = 0.08;
     static constexpr qreal kBorder = 0.3;
-    static constexpr int kLabelPixelSize = 14;
-    static constexpr int kSubtitlePixelSize = 12;
 
     LinkRow(const QColor& color, const QString& icon, const QString& label, const QString& subtitle)
         : m_color(color)
@@ -69,7 +68,7 @@ protected:
         painter.drawRoundedRect(box, kRadius, kRadius);
         if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Palette::tint(Palette::white, layer));
+            painter.setBrush(Palette::tint(Role::primaryText, layer));
             painter.drawRoundedRect(box, kRadius, kRadius);
         }
         const qreal middle = height() / 2.0;
@@ -77,23 +76,21 @@ protected:
                            Icon::pixmap(m_icon, m_color, kIconSize, *this));
         painter.drawPixmap(
             QPointF(width() - kPadding - kMarkSize, middle - kMarkSize / 2.0),
-            Icon::pixmap(QStringLiteral("open_in_new"), Palette::muted, kMarkSize, *this));
+            Icon::pixmap(QStringLiteral("open_in_new"), Role::muted, kMarkSize, *this));
 
-        QFont label = font();
-        label.setPixelSize(kLabelPixelSize);
+        QFont label = textFont(TextStyle::Label, font());
         label.setWeight(QFont::DemiBold);
-        QFont subtitle = font();
-        subtitle.setPixelSize(kSubtitlePixelSize);
+        const QFont subtitle = textFont(TextStyle::Caption, font());
         const QFontMetricsF labelMetrics(label), subtitleMetrics(subtitle);
         const qreal left = kPadding + kIconSize + kGap;
         const qreal room = std::max<qreal>(0, width() - left - kGap - kMarkSize - kPadding);
         const qreal top = middle - (labelMetrics.height() + subtitleMetrics.height()) / 2;
         painter.setFont(label);
-        painter.setPen(Palette::white);
+        painter.setPen(Role::primaryText);
         painter.drawText(QRectF(left, top, room, labelMetrics.height()), Qt::AlignLeft,
                          labelMetrics.elidedText(text(), Qt::ElideRight, room));
         painter.setFont(subtitle);
-        painter.setPen(Palette::muted);
+        painter.setPen(Role::muted);
         painter.drawText(QRectF(left, top + labelMetrics.height(), room, subtitleMetrics.height()),
                          Qt::AlignLeft,
                          subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, room));
@@ -116,27 +113,17 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::tint(Palette::accent, 0.15));
+        painter.setBrush(Palette::tint(Role::accent, 0.15));
         painter.drawRoundedRect(QRectF(rect()), D::kBadgeRadius, D::kBadgeRadius);
         const qreal inset = (D::kBadgeSize - D::kBadgeIconSize) / 2.0;
-        painter.drawPixmap(
-            QPointF(inset, inset),
-            Icon::pixmap(QStringLiteral("code"), Palette::accent, D::kBadgeIconSize, *this));
+        painter.drawPixmap(QPointF(inset, inset), Icon::pixmap(QStringLiteral("code"), Role::accent,
+                                                               D::kBadgeIconSize, *this));
     }
 };
 
-QLabel* centredLabel(const QString& text, int pixelSize, const QColor& color, bool bold) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+QLabel* centredLabel(const QString& text, TextStyle style, const QColor& color) {
+    QLabel* label = textLabel(text, style, color);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette colour = label->palette();
-    colour.setColor(QPalette::WindowText, color);
-    label->setPalette(colour);
     return label;
 }
 
@@ -153,12 +140,11 @@ SocialLinksDialog::SocialLinksDialog(QWidget* anyWidgetInWindow)
     layout->setSpacing(0);
     layout->addWidget(new Badge, 0, Qt::AlignHCenter);
     layout->addSpacing(2 * kHeaderGap);
-    layout->addWidget(centredLabel(title, kTitlePixelSize, Palette::white, true));
+    layout->addWidget(centredLabel(title, TextStyle::Title, Role::primaryText));
     layout->addSpacing(kHeaderGap);
-    layout->addWidget(centredLabel(AppInfo::developerRole, kRolePixelSize, Palette::muted, false));
+    layout->addWidget(centredLabel(AppInfo::developerRole, TextStyle::Body, Role::muted));
     layout->addSpacing(kHeaderGap / 2);
-    layout->addWidget(
-        centredLabel(AppInfo::developerEmail, kEmailPixelSize, Palette::accent, false));
+    layout->addWidget(centredLabel(AppInfo::developerEmail, TextStyle::Caption, Role::accent));
     layout->addSpacing(kRowsGap);
 
     const auto at = [](const QString& handle) {
@@ -184,7 +170,7 @@ SocialLinksDialog::SocialLinksDialog(QWidget* anyWidgetInWindow)
     setContent(content);
 
     Button* close = addButton(tr("Close"));
-    close->setColor(Palette::muted);
+    close->setColor(Role::muted);
     connect(close, &Button::clicked, this, [this] { done(std::nullopt); });
 }
 

@@ -19,9 +19,6 @@ public:
     static constexpr int kBadgeSize = 64;
     static constexpr int kBadgeIconSize = 32;
     static constexpr qreal kBadgeRadius = 16;
-    static constexpr int kTitlePixelSize = 20;
-    static constexpr int kRolePixelSize = 14;
-    static constexpr int kEmailPixelSize = 12;
     static constexpr int kHeaderGap = 8;
     static constexpr int kRowsGap = 20;
     static constexpr int kRowSpacing = 8;

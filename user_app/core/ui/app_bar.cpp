@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon_button.h"
+#include "core/ui/text_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,10 +26,7 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     connect(m_back, &IconButton::clicked, this, &AppBar::backRequested);
     m_row->addWidget(m_back);
     m_title->setTextFormat(Qt::PlainText);
-    QFont font = m_title->font();
-    font.setPixelSize(kTitlePixelSize);
-    font.setBold(true);
-    m_title->setFont(font);
+    m_title->setFont(textFont(TextStyle::Title, m_title->font()));
     m_row->addWidget(m_title);
     m_row->addStretch();
     applyPadding();

@@ -15,7 +15,6 @@ class AppBar : public QWidget {
 public:
     static constexpr int kHeight = 56;
     static constexpr int kPadding = 16;
-    static constexpr int kTitlePixelSize = 22;
     // The back arrow's round button sits this far from the leading edge.
     static constexpr int kLeadingPadding = 8;
 

@@ -22,7 +22,7 @@ CardListView::CardListView(int halfGap, int scrollStep, QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     // The cards lie on the screen's background, not on a field's fill.
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, Palette::background);
+    colours.setColor(QPalette::Base, Role::background);
     setPalette(colours);
     connect(this, &QListView::clicked, this, &CardListView::chosen);
 }

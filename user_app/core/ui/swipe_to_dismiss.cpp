@@ -163,11 +163,11 @@ void SwipeToDismiss::paintBackground(QPainter& painter, const QRectF& rect, qrea
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::danger);
+    painter.setBrush(Role::danger);
     painter.drawRoundedRect(rect, radius, radius);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QPointF at(rect.right() - kIconPadding - kIconSize, rect.center().y() - kIconSize / 2.0);
-    painter.drawPixmap(at, Icon::pixmap(QStringLiteral("delete"), Palette::white,
+    painter.drawPixmap(at, Icon::pixmap(QStringLiteral("delete"), Role::primaryText,
                                         QSize(kIconSize, kIconSize), dpr));
     painter.restore();
 }

@@ -39,7 +39,7 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, Palette::muted);
+    messagePalette.setColor(QPalette::WindowText, Role::muted);
     m_message->setPalette(messagePalette);
     emptyLayout->addWidget(m_message);
     emptyLayout->addStretch();

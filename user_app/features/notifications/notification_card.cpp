@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
+#include "core/ui/text_style.h"
 #include "services/hub_json.h"
 
 #include <QFontMetricsF>
@@ -13,23 +14,18 @@
 
 namespace {
 
-QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont titleFont(const QFont& base, bool unread) {
-    return pixelFont(base, NotificationCard::kTitlePixelSize,
-                     unread ? QFont::DemiBold : QFont::Normal);
+QFont titleFont(QFont base, bool unread) {
+    base.setPixelSize(NotificationCard::kTitlePixelSize);
+    base.setWeight(unread ? QFont::DemiBold : QFont::Normal);
+    return base;
 }
 
 QFont bodyFont(const QFont& base) {
-    return pixelFont(base, NotificationCard::kBodyPixelSize, QFont::Normal);
+    return textFont(TextStyle::Detail, base);
 }
 
 QFont timeFont(const QFont& base) {
-    return pixelFont(base, NotificationCard::kTimePixelSize, QFont::Normal);
+    return textFont(TextStyle::Caption, base);
 }
 
 // `text` wrapped into at most `maxLines` lines of `width`, the last one cut with an ellipsis when
@@ -128,10 +124,10 @@ QString NotificationCard::typeIcon(const QString& type) {
 
 QColor NotificationCard::typeColor(const QString& type) {
     if (type == QLatin1String("file_received"))
-        return Palette::accent;
+        return Role::accent;
     if (type.contains(QLatin1String("share")))
-        return Palette::warning;
-    return Palette::muted;
+        return Role::warning;
+    return Role::muted;
 }
 
 QString NotificationCard::formatTime(const QString& timestamp, const QDateTime& now) {
@@ -198,7 +194,7 @@ void NotificationCard::paintContent(QPainter& painter, const QRect& cardRect,
     // Trailing: the unread dot.
     if (content.unread) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::accent);
+        painter.setBrush(Role::accent);
         painter.drawEllipse(QRectF(cardRect.right() + 1 - kPadding - kDotSize,
                                    middle - kDotSize / 2.0, kDotSize, kDotSize));
     }
@@ -222,9 +218,9 @@ void NotificationCard::paintContent(QPainter& painter, const QRect& cardRect,
         y += metrics.height();
     };
     painter.setFont(title);
-    painter.setPen(Palette::white);
+    painter.setPen(Role::primaryText);
     line(titleMetrics.elidedText(content.title, Qt::ElideRight, room), titleMetrics);
-    painter.setPen(Palette::muted);
+    painter.setPen(Role::muted);
     if (content.body) {
         y += kLineGap;
         painter.setFont(body);

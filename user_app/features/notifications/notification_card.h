@@ -33,9 +33,8 @@ public:
     static constexpr int kTileSize = 40;
     static constexpr int kIconSize = 22;
     static constexpr int kGap = 14;
+    // The file cards' name size: the title leads a dense row.
     static constexpr int kTitlePixelSize = 15;
-    static constexpr int kBodyPixelSize = 13;
-    static constexpr int kTimePixelSize = 12;
     static constexpr int kLineGap = 3;
     static constexpr int kBodyMaxLines = 2;
     static constexpr int kDotSize = 8;

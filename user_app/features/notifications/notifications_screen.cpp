@@ -8,6 +8,7 @@
 #include "core/ui/progress_ring.h"
 #include "core/ui/refreshable_list.h"
 #include "core/ui/swipe_to_dismiss.h"
+#include "core/ui/text_style.h"
 #include "features/notifications/notification_card_delegate.h"
 #include "features/notifications/notification_list_model.h"
 #include "services/hub_json.h"
@@ -45,7 +46,7 @@ NotificationsScreen::NotificationsScreen(ApiService& api, QWidget* parent)
     , m_refreshEmpty(new QShortcut(QKeySequence::Refresh, this)) {
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, Palette::background);
+    background.setColor(QPalette::Window, Role::background);
     setPalette(background);
     // A click on the empty page gives it the focus, so that F5 reaches it.
     setFocusPolicy(Qt::ClickFocus);
@@ -61,7 +62,7 @@ NotificationsScreen::NotificationsScreen(ApiService& api, QWidget* parent)
     auto* loadingLayout = new QVBoxLayout(m_loading);
     auto* ring = new ProgressRing;
     ring->setObjectName(QStringLiteral("loadingRing"));
-    ring->setColor(Palette::accent);
+    ring->setColor(Role::accent);
     loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
 
     m_view->setObjectName(QStringLiteral("notificationList"));
@@ -99,19 +100,12 @@ QWidget* NotificationsScreen::buildEmptyState() {
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
     layout->addWidget(
-        new IconView(QStringLiteral("notifications_off"), Palette::muted, kEmptyIconSize), 0,
+        new IconView(QStringLiteral("notifications_off"), Role::muted, kEmptyIconSize), 0,
         Qt::AlignHCenter);
     layout->addSpacing(kEmptyGap);
-    auto* message = new QLabel(tr("No notifications"));
+    QLabel* message = textLabel(tr("No notifications"), TextStyle::BodyLarge, Role::muted);
     message->setObjectName(QStringLiteral("emptyMessage"));
-    message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
-    QFont font = message->font();
-    font.setPixelSize(kEmptyPixelSize);
-    message->setFont(font);
-    QPalette colour = message->palette();
-    colour.setColor(QPalette::WindowText, Palette::muted);
-    message->setPalette(colour);
     layout->addWidget(message);
     layout->addStretch();
     return page;

@@ -28,7 +28,6 @@ class NotificationsScreen : public QWidget {
 public:
     static constexpr int kEmptyIconSize = 64;
     static constexpr int kEmptyGap = 16;
-    static constexpr int kEmptyPixelSize = 16;
 
     explicit NotificationsScreen(ApiService& api, QWidget* parent = nullptr);
     ~NotificationsScreen() override;

@@ -18,6 +18,8 @@ tarnel_test_packages=(
   libxcb-xtest0-dev
   # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)
   g++-mingw-w64-x86-64-posix wine wine64
+  # the format check of scripts/test
+  clang-format
 )
 
 # The Debian packages, besides the run set: dpkg-shlibdeps finds their dependencies.

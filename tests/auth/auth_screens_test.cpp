@@ -7,6 +7,7 @@
 #include "services/api_service.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
+#include "support/network_watch.h"
 #include "support/screen_helpers.h"
 #include "support/wait_for.h"
 #include "user_shell.h"
@@ -122,19 +123,22 @@ private Q_SLOTS:
         // The done key of the field signs in as the button does.
         QTest::keyClick(part<TextField>(*m_login, "passwordField")->lineEdit(), Qt::Key_Return);
         QCOMPARE(m_login->error(), std::optional<QString>("Enter your password"));
-        QTest::qWait(50);
+        QVERIFY(m_hub->passSentinel());
         QVERIFY(m_hub->requests().isEmpty());
     }
 
     void answerAfterTheScreenClosedIsDropped() {
-        m_hub->route("POST", "/api/auth/login",
-                     FakeHub::Reply{.body = R"({"token":"late"})", .delayMs = 200});
+        m_hub->route(
+            "POST", "/api/auth/login",
+            FakeHub::Reply{.body = R"({"token":"late"})", .mode = FakeHub::Reply::Mode::Held});
+        NetworkWatch network;
         startLogin();
         part<TextField>(*m_login, "passwordField")->setText(QStringLiteral("secret"));
         QVERIFY(clickOn(part<Button>(*m_login, "signInButton")));
         QVERIFY(m_hub->waitForRequests(1));
         m_login.reset();
-        QTest::qWait(400);
+        m_hub->release();
+        QVERIFY(network.waitUntilIdle());
         QVERIFY(!m_api.token);
         QCOMPARE(m_done, 0);
     }
@@ -175,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(clickOn(part<Button>(*m_setup, "getStartedButton")));
         QCOMPARE(m_setup->error(), std::optional(message));
         QCOMPARE(labelText(*m_setup, "errorLine"), message);
-        QTest::qWait(50);
+        QVERIFY(m_hub->passSentinel());
         QVERIFY(m_hub->requests().isEmpty());
     }
 

@@ -135,7 +135,7 @@ private Q_SLOTS:
         typeCode(QStringLiteral("  "));
         QVERIFY(clickOn(part<Button>(*m_screen, "connectButton")));
         QCOMPARE(m_screen->error(), std::optional<QString>("Enter your invite code"));
-        QTest::qWait(50);
+        QVERIFY(m_hub->passSentinel());
         QVERIFY(m_hub->requests().isEmpty());
     }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(!m_screen->isLoading() && m_screen->error());
             QCOMPARE(*m_screen->error(), QString(message).replace("{url}", url));
-            QTest::qWait(100);
+            QVERIFY(m_hub->passSentinel());
             QVERIFY(!m_invite);
             for (const FakeHub::Request& request : m_hub->requests())
                 QCOMPARE(request.path, QStringLiteral("/api/health"));

@@ -46,7 +46,9 @@ inline void sendMouse(QWidget* target, QEvent::Type type, QPointF global,
     QCoreApplication::sendEvent(target, &event);
 }
 
-// Presses on `target` at `from`, moves by `by` in `steps`, waits `pauseMs`, lets go.
+// Presses on `target` at `from`, moves by `by` in `steps`, holds still for `pauseMs`, lets go.
+// The pause is the gesture's own: swipeable pages tell a flick from a drag by the time between the
+// last move and the release.
 inline void drag(QWidget* target, QPoint from, QPoint by, int steps, int pauseMs = 0) {
     const QPointF start = target->mapToGlobal(QPointF(from));
     sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton);

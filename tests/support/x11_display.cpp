@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
 #include <xcb/xtest.h>
 
 namespace {
@@ -40,7 +41,7 @@ X11Display::X11Display(QSize screenSize) {
         return;
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     // The pointer in the far corner, outside every window: with no window manager, a window under
     // the pointer would get the keyboard focus without being activated.
@@ -111,10 +112,14 @@ QByteArray X11Display::property(xcb_window_t window, const char* name) {
 
 void X11Display::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (map->event == root_)
                 mapped_ << map->window;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            ++propertyChanges_[{change->window, change->atom}];
         }
         std::free(event);
     }
@@ -127,9 +132,36 @@ QList<xcb_window_t> X11Display::mappedWindows() {
     return mapped_;
 }
 
-void X11Display::forgetMappedWindows() {
+void X11Display::forgetEvents() {
     (void)mappedWindows();
     mapped_.clear();
+    propertyChanges_.clear();
+}
+
+void X11Display::watchProperties(xcb_window_t window) {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    // Watched once the server has carried the request out.
+    (void)mappedWindows();
+}
+
+int X11Display::propertyChanges(xcb_window_t window, const char* name) {
+    (void)mappedWindows();
+    return propertyChanges_.value({window, atom(name)});
+}
+
+bool X11Display::waitForPropertyChange(xcb_window_t window, const char* name, int timeoutMs) {
+    const xcb_atom_t wanted = atom(name);
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readEvents();
+        if (propertyChanges_.value({window, wanted}) > 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&server, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
 }
 
 void X11Display::requestClose(xcb_window_t window) {

@@ -143,7 +143,8 @@ private slots:
         QTRY_COMPARE(files->currentFolderId(), std::optional<qint64>(4));
         QLineEdit* search = files->findChild<SearchField*>()->lineEdit();
         search->setText(QStringLiteral("report"));
-        QVERIFY(m_hub->waitForRequests(6));
+        // The three lists, the Alerts screen's notifications, the folder's two and the search.
+        QVERIFY(m_hub->waitForRequests(7));
         const auto sent = m_hub->requests().size();
 
         NavigationBar* bar = nav.navigationBar();

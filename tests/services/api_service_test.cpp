@@ -277,19 +277,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<qint64>("contentLength"); // -1: none, the connection's end ends the body
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
         constexpr qint64 limit = HubTransport::kMaxAnswerBytes;
-        QTest::newRow("at the limit") << objectOfSize(limit) << limit << "ok";
-        QTest::newRow("one byte over") << objectOfSize(limit + 1) << limit + 1 << "format";
+        QTest::newRow("at the limit") << objectOfSize(limit) << limit << "ok" << 200;
+        QTest::newRow("one byte over") << objectOfSize(limit + 1) << limit + 1 << "format" << 200;
         QTest::newRow("over, no length")
-            << objectOfSize(limit + (1 << 20)) << qint64(-1) << "format";
-        QTest::newRow("declared over, small body") << QByteArray("{}") << limit * 2 << "format";
+            << objectOfSize(limit + (1 << 20)) << qint64(-1) << "format" << 200;
+        QTest::newRow("declared over, small body")
+            << QByteArray("{}") << limit * 2 << "format" << 200;
+        QTest::newRow("error status, over")
+            << objectOfSize(limit + 1) << qint64(-1) << "format" << 500;
     }
     void largeAnswersAreRefused() {
         QFETCH(QByteArray, body);
         QFETCH(qint64, contentLength);
         QFETCH(QString, kind);
+        QFETCH(int, status);
         m_hub->route("GET", QStringLiteral("/api/files/my"),
-                     {.body = body, .contentLength = contentLength});
+                     {.status = status, .body = body, .contentLength = contentLength});
         const Outcome outcome = run(m_api.get(QStringLiteral("/api/files/my")));
         QCOMPARE(outcome.kind, kind);
         if (kind == QLatin1String("format"))

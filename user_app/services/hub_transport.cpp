@@ -20,8 +20,14 @@ void endReply(QNetworkReply* reply, Verdict verdict) {
         return;
     reply->setProperty(kVerdict, int(verdict));
     // Queued: aborting finishes the reply at once, which would resume the awaiting coroutine
-    // inside the reply's own signal.
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    // inside the reply's own signal. A reply whose connection failed meanwhile is finishing.
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished() && !isTransportFailure(reply->error()))
+                reply->abort();
+        },
+        Qt::QueuedConnection);
 }
 
 Verdict verdictOf(const QNetworkReply& reply) {

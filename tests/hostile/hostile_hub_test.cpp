@@ -1,0 +1,390 @@
+// The screens against a broken or hostile hub on 127.0.0.1: for each kind of request, a table of
+// answers that no sound hub sends. Every row ends with the screen's error line or its empty state,
+// the window still takes a click, and nothing the user typed or picked is lost.
+#include "core/theme.h"
+#include "core/ui/app_bar.h"
+#include "core/ui/button.h"
+#include "core/ui/card_list_view.h"
+#include "core/ui/icon_button.h"
+#include "core/ui/tab_bar.h"
+#include "core/ui/tab_controller.h"
+#include "core/ui/text_field.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/setup_screen.h"
+#include "features/connect/connect_screen.h"
+#include "features/my_files/dashboard_screen.h"
+#include "features/my_files/file_list.h"
+#include "features/my_files/file_list_model.h"
+#include "features/notifications/notifications_screen.h"
+#include "services/api_service.h"
+#include "support/fake_hub.h"
+#include "support/fake_prober.h"
+#include "support/hostile_answers.h"
+#include "support/screen_helpers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeHub::Reply)
+
+using namespace HostileAnswers;
+
+namespace {
+
+// How long a row may take: a trickled answer, then the idle limit, with room for a slow machine.
+constexpr int kRowTimeoutMs = 30000;
+
+const QByteArray fileRecord =
+    R"({"id":1,"filename":"report.pdf","file_size":2048,"owner_name":"Ana <b>Lima</b>",)"
+    R"("is_locked":1,"permission_type":"edit"})";
+const QByteArray notificationRecord =
+    R"({"id":5,"type":"file_received","title":"Ben sent you <img src=x>","body":"Report.pdf",)"
+    R"("created_at":"2024-03-05T10:00:00","is_read":0})";
+
+QJsonObject json(const QByteArray& bytes) {
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+// Row `row` of `view` as its delegate paints it, apart from where it sits in the list.
+QImage painted(const CardListView* view, int row) {
+    const QModelIndex index = view->model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = QRect(QPoint(0, 0), view->visualRect(index).size());
+    option.state = QStyle::State_Enabled;
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view->itemDelegateForIndex(index)->paint(&painter, option, index);
+    return image;
+}
+
+QStringList shownNames(const QAbstractItemModel* model) {
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
+}
+
+// `good`'s answer with `record` in its list under `listKey`, once with `key` set to a wrong
+// value and once without it: the two must look alike.
+QByteArray twins(const char* listKey, const QByteArray& record, const QString& key,
+                 const QByteArray& wrong) {
+    return "{\"" + QByteArray(listKey) + "\":[" + withKey(record, key, wrong) + ',' +
+           withKey(record, key, {}) + "]}";
+}
+
+} // namespace
+
+class HostileHubTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppTheme::install(*qApp, AppTheme::darkTheme()); }
+    void init() {
+        m_hub = std::make_unique<FakeHub>();
+        QVERIFY(m_hub->listen());
+        m_api = ApiService{};
+        m_api.baseUrl = m_hub->baseUrl();
+        m_api.idleLimit = kIdleLimit;
+        m_setupApi = m_api;
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(900, 760);
+    }
+    void cleanup() {
+        m_window.reset();
+        m_hub.reset();
+    }
+
+    void signIn_data();
+    void signIn();
+    void inviteLookup_data();
+    void inviteLookup();
+    void listing_data();
+    void listing();
+    void notifications_data();
+    void notifications();
+
+private:
+    // Shows `screens` side by side in the test's window.
+    bool show(const QList<QWidget*>& screens) {
+        auto* layout = new QHBoxLayout(m_window.get());
+        for (QWidget* screen : screens)
+            layout->addWidget(screen);
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+    // The request count once the one the click sends has arrived; -1 when none came.
+    int clickSends(QWidget* widget) {
+        const int before = int(m_hub->requests().size());
+        if (!clickLands(widget) || !m_hub->waitForRequests(before + 1))
+            return -1;
+        return before + 1;
+    }
+
+    std::unique_ptr<FakeHub> m_hub;
+    ApiService m_api;
+    ApiService m_setupApi;
+    std::unique_ptr<QWidget> m_window;
+};
+
+// --- Sign-in and first-time setup --------------------------------------------------------------
+
+void HostileHubTest::signIn_data() {
+    QTest::addColumn<FakeHub::Reply>("reply"); // to set-password and to sign-in alike
+    QTest::addColumn<bool>("signedIn");
+    // The setup screen's error line, or its start; "-": setup completes.
+    QTest::addColumn<QString>("setupError");
+    const QString noToken = QStringLiteral("The hub's sign-in answer carries no token.");
+    const QByteArray good = R"({"token":"tok-1"})";
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << true << "-";
+    for (const Answer& answer : transportFailures(good))
+        QTest::newRow(answer.name) << answer.reply << false << answer.failure.value_or(noToken);
+    for (const auto& [type, value] : wrongValues(QStringLiteral("tok-1")))
+        QTest::newRow("token: " + type)
+            << FakeHub::Reply::json(200, withKey(good, "token", value)) << false << noToken;
+    QTest::newRow("no token") << FakeHub::Reply::json(200, R"({"user":"ana"})") << false << noToken;
+}
+
+void HostileHubTest::signIn() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(bool, signedIn);
+    QFETCH(QString, setupError);
+    m_hub->route("POST", QStringLiteral("/api/auth/login"), reply);
+    m_hub->route("POST", QStringLiteral("/api/auth/set-password"), reply);
+    int loggedIn = 0;
+    int setUp = 0;
+    auto* login = new LoginScreen(m_api, QStringLiteral("VELTO-AB12CD"), QStringLiteral("Ana"),
+                                  [&] { ++loggedIn; });
+    auto* setup = new SetupScreen(m_setupApi, QStringLiteral("Chen"),
+                                  QStringLiteral("VELTO-CH3N89"), [&] { ++setUp; });
+    QVERIFY(show({login, setup}));
+    const QString password = QStringLiteral("pass word ");
+    part<TextField>(*login, "passwordField")->setText(password);
+    const QList<TextField*> setupFields = setup->findChildren<TextField*>();
+    QCOMPARE(setupFields.size(), 2);
+    for (TextField* field : setupFields)
+        field->setText(password);
+
+    QVERIFY(clickLands(part<Button>(*login, "signInButton")));
+    QVERIFY(clickLands(part<Button>(*setup, "getStartedButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!login->isLoading() && !setup->isLoading(), kRowTimeoutMs);
+
+    QCOMPARE(loggedIn, signedIn ? 1 : 0);
+    QCOMPARE(m_api.token.has_value(), signedIn);
+    if (!signedIn)
+        QCOMPARE(labelText(*login, "errorLine"), QStringLiteral("Invalid password"));
+    if (setupError == QLatin1String("-")) {
+        QCOMPARE(setUp, 1);
+    } else {
+        QCOMPARE(setUp, 0);
+        QVERIFY(!m_setupApi.token);
+        const QString shown = labelText(*setup, "errorLine");
+        QVERIFY2(!shown.isEmpty() && shown.startsWith(setupError), qPrintable(shown));
+        QCOMPARE(shown, *setup->error());
+    }
+    // What was typed is still there, and another click sends it again.
+    QCOMPARE(part<TextField>(*login, "passwordField")->text(), password);
+    for (TextField* field : setupFields)
+        QCOMPARE(field->text(), password);
+    int sent = clickSends(part<Button>(*login, "signInButton"));
+    QVERIFY(sent > 0);
+    QCOMPARE(m_hub->requests().at(sent - 1).path, QStringLiteral("/api/auth/login"));
+    QCOMPARE(json(m_hub->requests().at(sent - 1).body).value("password").toString(), password);
+    sent = clickSends(part<Button>(*setup, "getStartedButton"));
+    QVERIFY(sent > 0);
+    QCOMPARE(m_hub->requests().at(sent - 1).path, QStringLiteral("/api/auth/set-password"));
+}
+
+// --- The invite lookup of the connect screen ---------------------------------------------------
+
+void HostileHubTest::inviteLookup_data() {
+    QTest::addColumn<FakeHub::Reply>("reply");
+    // The error line, or its start; "found" or "found first time": the code was accepted.
+    QTest::addColumn<QString>("outcome");
+    const QByteArray good = R"({"valid":true,"displayName":"Ana <b>Lima</b>","isFirstTime":true})";
+    const QString unreachable =
+        QStringLiteral("Cannot reach the office hub. Check the IP address and port.");
+    const QString couldNot = QStringLiteral("Could not connect: ");
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << "found first time";
+    for (const Answer& answer : transportFailures(good)) {
+        const QString failure = answer.failure.value_or(QStringLiteral("Invalid invite code"));
+        QTest::newRow(answer.name) << answer.reply
+                                   << (failure == kIdleText ? unreachable
+                                       : answer.failure     ? couldNot + failure
+                                                            : failure);
+    }
+    const QHash<QString, QString> wrongKey = {
+        {"valid", "Invalid invite code"},
+        {"displayName", couldNot + "The hub's answer gives no display name."},
+        {"isFirstTime", "found"}};
+    for (const QString& key : keysOf(good))
+        for (const auto& [type, value] : wrongValues(json(good).value(key)))
+            QTest::newRow(qPrintable(key + ": " + type))
+                << FakeHub::Reply::json(200, withKey(good, key, value)) << wrongKey.value(key);
+    QTest::newRow("no keys") << FakeHub::Reply::json(200, "{}") << "Invalid invite code";
+}
+
+void HostileHubTest::inviteLookup() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QString, outcome);
+    m_hub->route("POST", QStringLiteral("/api/auth/lookup-invite"), reply);
+    FakeProber prober;
+    prober.hubAt(m_hub->baseUrl());
+    std::optional<std::pair<QString, bool>> found;
+    auto* screen = new ConnectScreen(
+        m_api, [&](const QString& name, const QString&, bool first) { found.emplace(name, first); },
+        prober.config({m_hub->baseUrl()}, false));
+    QVERIFY(show({screen}));
+    QTRY_VERIFY(screen->hubFound());
+    const QString code = QStringLiteral("velto-ab12cd");
+    part<TextField>(*screen, "inviteField")->setText(code);
+
+    QVERIFY(clickLands(part<Button>(*screen, "connectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), kRowTimeoutMs);
+    if (outcome.startsWith(QLatin1String("found"))) {
+        QVERIFY(found);
+        QCOMPARE(found->first, QStringLiteral("Ana <b>Lima</b>"));
+        QCOMPARE(found->second, outcome == QLatin1String("found first time"));
+        return;
+    }
+    QVERIFY(!found);
+    QVERIFY(screen->error());
+    const QString& error = *screen->error();
+    QVERIFY2(error.startsWith(outcome) && !error.endsWith(QLatin1String(": ")), qPrintable(error));
+    QCOMPARE(part<TextField>(*screen, "inviteField")->text(), code);
+    QVERIFY(clickSends(part<Button>(*screen, "connectButton")) > 0);
+}
+
+// --- The file listing ----------------------------------------------------------------------------
+
+void HostileHubTest::listing_data() {
+    QTest::addColumn<FakeHub::Reply>("reply"); // to GET /api/files/my
+    QTest::addColumn<QStringList>("names");    // the Mine tab's cards; none: its empty message
+    QTest::addColumn<bool>("alike");           // the two cards look alike
+    const QByteArray good = "{\"files\":[" + fileRecord + "]}";
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << QStringList{"report.pdf"}
+                                  << false;
+    for (const Answer& answer : transportFailures(good))
+        QTest::newRow(answer.name) << answer.reply << QStringList() << false;
+    for (const QString& key : keysOf(fileRecord))
+        for (const auto& [type, value] : wrongValues(json(fileRecord).value(key)))
+            QTest::newRow(qPrintable(key + ": " + type))
+                << FakeHub::Reply::json(200, twins("files", fileRecord, key, value))
+                << (key == QLatin1String("filename") ? QStringList{"", ""}
+                                                     : QStringList{"report.pdf", "report.pdf"})
+                // An owner of another type is shown as the hub wrote it; only null hides it.
+                << (key != QLatin1String("owner_name") || value == "null");
+    for (const auto& [type, value] : wrongValues(QJsonArray()))
+        QTest::newRow(qPrintable("files: " + type))
+            << FakeHub::Reply::json(200, withKey(good, "files", value)) << QStringList() << false;
+    QTest::newRow("record without keys")
+        << FakeHub::Reply::json(200, twins("files", "{}", "x", "1")) << QStringList{"", ""} << true;
+}
+
+void HostileHubTest::listing() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QStringList, names);
+    QFETCH(bool, alike);
+    m_hub->route("GET", QStringLiteral("/api/files/my"), reply);
+    m_hub->route("GET", QStringLiteral("/api/files/shared-with-me"),
+                 FakeHub::Reply::json(200, R"({"files":[]})"));
+    m_hub->route("GET", QStringLiteral("/api/folders/tree"),
+                 FakeHub::Reply::json(200, R"({"folders":[]})"));
+    m_api.token = QStringLiteral("tok");
+    m_hub->setHoldAll(true);
+    auto* screen = new DashboardScreen(m_api);
+    QVERIFY(show({screen}));
+    QVERIFY(m_hub->waitForRequests(3));
+
+    // The user picks the Shared tab while the lists load.
+    auto* tabs = screen->findChild<TabBar*>();
+    QVERIFY(clickLands(tabs->tab(1)));
+    QCOMPARE(screen->tabController()->index(), 1);
+    m_hub->setHoldAll(false);
+    m_hub->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), kRowTimeoutMs);
+    QCOMPARE(screen->tabController()->index(), 1);
+
+    QVERIFY(clickLands(tabs->tab(0)));
+    QTRY_COMPARE(screen->tabController()->index(), 0);
+    auto* mine = screen->findChild<FileList*>(QStringLiteral("mineList"));
+    QCOMPARE(shownNames(mine->model()), names);
+    QTRY_COMPARE(mine->showsEmptyMessage(), names.isEmpty());
+    if (names.isEmpty())
+        QCOMPARE(mine->emptyMessage(), QStringLiteral("No files yet.\nTap + or drag files here."));
+    if (alike)
+        QCOMPARE(painted(mine->view(), 0), painted(mine->view(), 1));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("📂 Mine (%1)").arg(names.size()));
+}
+
+// --- The notifications ---------------------------------------------------------------------------
+
+void HostileHubTest::notifications_data() {
+    QTest::addColumn<FakeHub::Reply>("reply");
+    QTest::addColumn<QStringList>("titles"); // none: the empty state
+    QTest::addColumn<QString>("readAll");    // the button's text; empty: not shown
+    QTest::addColumn<bool>("alike");
+    const QByteArray good = "{\"notifications\":[" + notificationRecord + "],\"unreadCount\":1}";
+    const QString title = QStringLiteral("Ben sent you <img src=x>");
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << QStringList{title}
+                                  << "Read all (1)" << false;
+    for (const Answer& answer : transportFailures(good))
+        QTest::newRow(answer.name) << answer.reply << QStringList() << QString() << false;
+    for (const QString& key : keysOf(notificationRecord))
+        for (const auto& [type, value] : wrongValues(json(notificationRecord).value(key)))
+            QTest::newRow(qPrintable(key + ": " + type))
+                << FakeHub::Reply::json(200, twins("notifications", notificationRecord, key, value))
+                << (key == QLatin1String("title") ? QStringList{"", ""} : QStringList{title, title})
+                << QString() << true;
+    // A null list is an empty one; the count still comes from the hub.
+    for (const auto& [type, value] : wrongValues(QJsonArray()))
+        QTest::newRow(qPrintable("notifications: " + type))
+            << FakeHub::Reply::json(200, withKey(good, "notifications", value)) << QStringList()
+            << (value == "null" ? QStringLiteral("Read all (1)") : QString()) << false;
+    for (const auto& [type, value] : wrongValues(1))
+        QTest::newRow(qPrintable("unreadCount: " + type))
+            << FakeHub::Reply::json(200, withKey(good, "unreadCount", value)) << QStringList{title}
+            << QString() << false;
+}
+
+void HostileHubTest::notifications() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, readAll);
+    QFETCH(bool, alike);
+    m_hub->route("GET", QStringLiteral("/api/notifications"), reply);
+    m_api.token = QStringLiteral("tok");
+    auto* screen = new NotificationsScreen(m_api);
+    screen->setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); });
+    int back = 0;
+    screen->setOnBack([&] { ++back; });
+    QVERIFY(show({screen}));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), kRowTimeoutMs);
+
+    QCOMPARE(shownNames(screen->listView()->model()), titles);
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("emptyState"));
+    QTRY_COMPARE(empty->isVisible(), titles.isEmpty());
+    if (titles.isEmpty())
+        QCOMPARE(labelText(*screen, "emptyMessage"), QStringLiteral("No notifications"));
+    auto* readAllButton = part<Button>(*screen, "readAllButton");
+    QCOMPARE(readAllButton->isVisible(), !readAll.isEmpty());
+    if (!readAll.isEmpty())
+        QCOMPARE(readAllButton->text(), readAll);
+    if (alike)
+        QCOMPARE(painted(screen->listView(), 0), painted(screen->listView(), 1));
+    QVERIFY(clickLands(part<AppBar>(*screen)->backButton()));
+    QCOMPARE(back, 1);
+}
+
+QTEST_MAIN(HostileHubTest)
+#include "hostile_hub_test.moc"

@@ -70,6 +70,8 @@ private slots:
                      FakeHub::Reply::json(200, R"({"breadcrumb": [{"id": 4, "name": "Docs"}]})"));
         m_hub->route("GET", QStringLiteral("/api/files/search"),
                      FakeHub::Reply::json(200, R"({"results": []})"));
+        m_hub->route("GET", QStringLiteral("/api/pdf/status"),
+                     FakeHub::Reply::json(200, R"({"ghostscriptAvailable": true})"));
     }
 
     void cleanup() { m_hub.reset(); }
@@ -85,8 +87,15 @@ private slots:
         QCOMPARE(bar->item(2)->accessibleName(), QStringLiteral("Alerts"));
         QCOMPARE(nav.currentIndex(), 0);
         QVERIFY(nav.filesScreen()->isVisible());
-        // Before anything is touched, the Files screen has asked for its lists.
-        QVERIFY(m_hub->waitForRequests(3));
+        // Before anything is touched, the Files screen has asked for its lists and the PDF
+        // tools whether the hub's PDF engine is there.
+        QVERIFY(m_hub->waitForRequests(4));
+        QStringList paths;
+        for (const FakeHub::Request& request : m_hub->requests())
+            paths.append(request.path);
+        QVERIFY2(paths.contains(QStringLiteral("/api/files/my")) &&
+                     paths.contains(QStringLiteral("/api/pdf/status")),
+                 qPrintable(paths.join(", ")));
     }
 
     void switchingScreensSendsNothingAndKeepsTheFilesState() {
@@ -108,7 +117,7 @@ private slots:
         QTRY_COMPARE(files->currentFolderId(), std::optional<qint64>(4));
         QLineEdit* search = files->findChild<SearchField*>()->lineEdit();
         search->setText(QStringLiteral("report"));
-        QVERIFY(m_hub->waitForRequests(6));
+        QVERIFY(m_hub->waitForRequests(7));
         QTest::qWait(100);
         const auto sent = m_hub->requests().size();
 

@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/navigation_bar.h"
 #include "features/my_files/dashboard_screen.h"
+#include "features/pdf_tools/pdf_tools_screen.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -41,7 +42,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
 
     // All three are made at once, so each starts its own loading as soon as the user is in.
     m_body->addWidget(m_files);
-    m_body->addWidget(emptyPage(QStringLiteral("pdfToolsPage")));
+    m_body->addWidget(new PdfToolsScreen(_api));
     m_body->addWidget(emptyPage(QStringLiteral("alertsPage")));
 
     auto* layout = new QVBoxLayout(this);

@@ -78,7 +78,13 @@ FakeHub::FakeHub(QObject* parent)
 }
 
 FakeHub::~FakeHub() {
-    qDeleteAll(m_state);
+    // Connections still open (a stalled or unanswered reply) end here, before the members that
+    // their signals would reach are gone.
+    for (auto it = m_state.cbegin(); it != m_state.cend(); ++it) {
+        it.key()->disconnect(this);
+        delete it.key();
+        delete it.value();
+    }
 }
 
 bool FakeHub::listen() {
@@ -208,10 +214,12 @@ void FakeHub::answer(QTcpSocket* socket, const Request& request) {
             head += name + ": " + value + "\r\n";
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
-        const bool cutOff = reply.mode == Reply::Mode::CutOff;
-        target->write(head + (cutOff ? reply.body.left(reply.cutOffAfter) : reply.body));
+        const bool stall = reply.mode == Reply::Mode::Stall;
+        const bool partial = stall || reply.mode == Reply::Mode::CutOff;
+        target->write(head + (partial ? reply.body.left(reply.cutOffAfter) : reply.body));
         target->flush();
-        target->disconnectFromHost();
+        if (!stall)
+            target->disconnectFromHost();
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, this, send);

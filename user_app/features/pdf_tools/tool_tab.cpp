@@ -9,6 +9,7 @@
 #include "core/ui/state_layer.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -292,13 +293,13 @@ QWidget* ToolTab::buildFolderRow() {
 }
 
 QWidget* ToolTab::buildFileList() {
-    auto* list = new QWidget;
-    auto* layout = new QVBoxLayout(list);
+    m_list = new QWidget;
+    auto* layout = new QVBoxLayout(m_list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    m_listHead = new QWidget;
-    auto* head = new QHBoxLayout(m_listHead);
+    auto* listHead = new QWidget;
+    auto* head = new QHBoxLayout(listHead);
     head->setContentsMargins(0, 0, 0, 0);
     m_count = textLabel(QString(), kTextPixelSize, Palette::white70, QFont::Medium);
     head->addWidget(m_count, 1);
@@ -307,12 +308,12 @@ QWidget* ToolTab::buildFileList() {
     m_clear->setColor(Palette::danger);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_actions.clear(); });
     head->addWidget(m_clear);
-    layout->addWidget(m_listHead);
+    layout->addWidget(listHead);
 
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(6);
     layout->addLayout(m_rows);
-    return list;
+    return m_list;
 }
 
 QWidget* ToolTab::buildBottom(const QString& iconName) {
@@ -401,7 +402,7 @@ void ToolTab::refresh(const Contents& contents) {
     m_browse->setEnabled(!busy);
 
     const auto count = int(contents.fileNames.size());
-    m_listHead->setVisible(count > 0);
+    m_list->setVisible(count > 0);
     m_count->setText(tr("%1 file(s) selected").arg(count));
     m_clear->setEnabled(!busy);
     for (int i = 0; i < count; ++i) {
@@ -431,6 +432,16 @@ void ToolTab::refresh(const Contents& contents) {
         setTextColor(*m_finalText, contents.status->kind == JobStatus::Kind::Succeeded
                                        ? Palette::success
                                        : Palette::danger);
+
+    // A job that starts or ends shows its progress or its outcome, however far up the tab was
+    // scrolled.
+    if (busy != m_wasBusy) {
+        m_wasBusy = busy;
+        QWidget* news = busy ? m_busyView : m_finalText;
+        // The column's new height first, so that the scroll range holds the shown part.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ensureWidgetVisible(news->isHidden() ? m_run : news);
+    }
 }
 
 QWidget* ToolTab::browseArea() const {
@@ -448,7 +459,7 @@ QString ToolTab::folderText() const {
 }
 
 QString ToolTab::countText() const {
-    return m_listHead->isHidden() ? QString() : m_count->text();
+    return m_list->isHidden() ? QString() : m_count->text();
 }
 
 QString ToolTab::statusText() const {

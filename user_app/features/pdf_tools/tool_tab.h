@@ -97,7 +97,7 @@ private:
     ElidedLabel* m_folderLabel = nullptr;
     Button* m_folderButton = nullptr;
     BrowseArea* m_browse = nullptr;
-    QWidget* m_listHead = nullptr;
+    QWidget* m_list = nullptr;
     QLabel* m_count = nullptr;
     Button* m_clear = nullptr;
     QVBoxLayout* m_rows = nullptr;
@@ -107,4 +107,5 @@ private:
     QLabel* m_progressText = nullptr;
     Button* m_run = nullptr;
     QLabel* m_finalText = nullptr;
+    bool m_wasBusy = false;
 };

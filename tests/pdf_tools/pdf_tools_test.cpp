@@ -8,8 +8,8 @@
 #include "core/ui/snack_bar.h"
 #include "core/ui/tab_bar.h"
 #include "features/pdf_tools/pdf_tools_screen.h"
-#include "screen_helpers.h"
 #include "support/fake_hub.h"
+#include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
 
 #include <QApplication>

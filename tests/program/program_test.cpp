@@ -1,8 +1,8 @@
 // The program velto_qel_user as a user starts it: on a private X server, from the build tree, from
 // an installed prefix and from copies of it with an application library of the test's choice.
 
-#include "fake_portal.h"
-#include "x11_display.h"
+#include "support/fake_portal.h"
+#include "support/x11_display.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -277,8 +277,8 @@ void ProgramTest::titleBarFollowsTheDesktop() {
     QFETCH(int, changedTo);
     QFETCH(QByteArray, changedVariant);
     FakePortal portal;
-    if (!portal.isRunning())
-        QSKIP("dbus-daemon is not installed");
+    // Not skipped without one: scripts/deps.sh installs dbus-daemon.
+    QVERIFY2(portal.isRunning(), "dbus-daemon did not start");
     if (preference >= 0)
         QVERIFY(portal.serve(uint(preference)));
     QProcessEnvironment bus;

@@ -1,0 +1,79 @@
+// The program as a user meets it on a first start: on a private X server, with the hub search
+// pointed at the fake hub on 127.0.0.1. The test reads the screen and acts on it through the
+// accessibility tree, which the program publishes on a private bus.
+#include "support/accessible_program.h"
+#include "support/fake_hub.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+QJsonObject json(const QByteArray& bytes) {
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+} // namespace
+
+class ConnectE2eTest : public EndToEndTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartFromInviteToSignedIn() {
+        FakeHub hub;
+        QVERIFY(hub.listen());
+        hub.route("GET", "/api/health", FakeHub::Reply::json(200, R"({"hubInitialized":true})"));
+        hub.route("POST", "/api/auth/lookup-invite",
+                  FakeHub::Reply::json(
+                      200, R"({"valid":true,"displayName":"Ana Ruiz","isFirstTime":true})"));
+        hub.route("POST", "/api/auth/set-password", FakeHub::Reply::json(200, R"({"ok":true})"));
+        hub.route("POST", "/api/auth/login", FakeHub::Reply::json(200, R"({"token":"tok-e2e"})"));
+
+        ProgramRun run(display(), bus(), hub.baseUrl());
+        QVERIFY(run.started());
+        QProcess& program = run.process();
+
+        AccessibilityTree tree = accessibilityTree();
+        // The splash hands over after 3.5 s; the search then finds the hub at once.
+        QVERIFY2(tree.waitFor("Hub found at " + hub.baseUrl()),
+                 qPrintable(program.readAllStandardOutput()));
+        const auto invite = tree.find(QStringLiteral("Invite Code"));
+        QVERIFY(invite);
+        QVERIFY(tree.setText(*invite, QStringLiteral(" velto-e2e1 ")));
+        const auto connect = tree.find(QStringLiteral("Connect"));
+        QVERIFY(connect);
+        QVERIFY(tree.press(*connect));
+
+        const auto password = tree.waitFor(QStringLiteral("Password (min 4 chars)"));
+        QVERIFY(password);
+        QVERIFY(tree.find(QStringLiteral("Welcome, Ana Ruiz!")));
+        const auto confirmation = tree.find(QStringLiteral("Confirm Password"));
+        QVERIFY(confirmation);
+        QVERIFY(tree.setText(*password, QStringLiteral("pass 1 ")));
+        QVERIFY(tree.setText(*confirmation, QStringLiteral("pass 1 ")));
+        const auto getStarted = tree.find(QStringLiteral("Get Started"));
+        QVERIFY(getStarted);
+        QVERIFY(tree.press(*getStarted));
+
+        QTRY_VERIFY_WITH_TIMEOUT(hub.requests().size() >= 4, 10000);
+        // Signed in: the setup screen is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!tree.find(QStringLiteral("Get Started")), 10000);
+        QCOMPARE(program.state(), QProcess::Running);
+
+        QStringList paths;
+        for (const FakeHub::Request& request : hub.requests())
+            paths.append(request.path);
+        QCOMPARE(paths.mid(0, 4), QStringList({"/api/health", "/api/auth/lookup-invite",
+                                               "/api/auth/set-password", "/api/auth/login"}));
+        const QJsonObject credentials{{"inviteCode", "VELTO-E2E1"}, {"password", "pass 1 "}};
+        QCOMPARE(json(hub.requests().at(1).body), QJsonObject({{"inviteCode", "VELTO-E2E1"}}));
+        QCOMPARE(json(hub.requests().at(2).body), credentials);
+        QCOMPARE(json(hub.requests().at(3).body), credentials);
+        for (qsizetype i = 4; i < hub.requests().size(); ++i)
+            QCOMPARE(hub.requests().at(i).header("Authorization"), QByteArray("Bearer tok-e2e"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectE2eTest)
+#include "connect_e2e_test.moc"

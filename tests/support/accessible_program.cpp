@@ -1,0 +1,182 @@
+#include "support/accessible_program.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
+
+} // namespace
+
+AccessibilityTree::AccessibilityTree(QDBusConnection bus)
+    : m_bus(std::move(bus)) {}
+
+QList<Node> AccessibilityTree::nodes() {
+    QList<Node> all;
+    const QStringList services = m_bus.interface()->registeredServiceNames().value();
+    for (const QString& service : services) {
+        if (service.startsWith(QLatin1Char(':')) && service != m_bus.baseService())
+            collect(service, kRootPath, all, 0);
+    }
+    return all;
+}
+
+QStringList AccessibilityTree::namesUnder(const Node& node) {
+    QList<Node> all;
+    collect(node.service, node.path, all, 0);
+    QStringList names;
+    for (qsizetype i = 1; i < all.size(); ++i)
+        names.append(all.at(i).name);
+    return names;
+}
+
+std::optional<Node> AccessibilityTree::find(const QString& name) {
+    for (const Node& node : nodes())
+        if (node.name == name)
+            return node;
+    return std::nullopt;
+}
+
+std::optional<Node> AccessibilityTree::waitFor(const QString& name, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (auto node = find(name))
+            return node;
+        QTest::qWait(100);
+    }
+    return std::nullopt;
+}
+
+bool AccessibilityTree::isShowing(const Node& node) {
+    const QDBusMessage reply =
+        m_bus.call(QDBusMessage::createMethodCall(node.service, node.path, kAccessible,
+                                                  QStringLiteral("GetState")),
+                   QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    QList<uint> words;
+    reply.arguments().first().value<QDBusArgument>() >> words;
+    return !words.isEmpty() && (words.first() & (1u << kStateShowing)) != 0;
+}
+
+bool AccessibilityTree::setText(const Node& node, const QString& text) {
+    return call(node, QStringLiteral("org.a11y.atspi.EditableText"),
+                QStringLiteral("SetTextContents"), {text});
+}
+
+bool AccessibilityTree::press(const Node& node) {
+    return call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
+}
+
+bool AccessibilityTree::call(const Node& node, const QString& interface, const QString& method,
+                             const QVariantList& arguments) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+    message.setArguments(arguments);
+    return m_bus.call(message).type() == QDBusMessage::ReplyMessage;
+}
+
+void AccessibilityTree::collect(const QString& service, const QString& path, QList<Node>& all,
+                                int depth) {
+    constexpr int kMaxDepth = 40;
+    if (depth > kMaxDepth)
+        return;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << kAccessible << QStringLiteral("Name");
+    const QDBusMessage name = m_bus.call(get, QDBus::Block, 2000);
+    if (name.type() != QDBusMessage::ReplyMessage)
+        return;
+    all.append(
+        {service, path, name.arguments().value(0).value<QDBusVariant>().variant().toString()});
+
+    const QDBusMessage children = m_bus.call(
+        QDBusMessage::createMethodCall(service, path, kAccessible, QStringLiteral("GetChildren")),
+        QDBus::Block, 2000);
+    if (children.type() != QDBusMessage::ReplyMessage || children.arguments().isEmpty())
+        return;
+    const auto list = children.arguments().first().value<QDBusArgument>();
+    QList<std::pair<QString, QString>> references;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString childService;
+        QDBusObjectPath childPath;
+        list.beginStructure();
+        list >> childService >> childPath;
+        list.endStructure();
+        references.append({childService, childPath.path()});
+    }
+    list.endArray();
+    for (const auto& [childService, childPath] : references)
+        collect(childService.isEmpty() ? service : childService, childPath, all, depth + 1);
+}
+
+QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& invite,
+               const QString& password) {
+    // The splash hands over after 3.5 s; the search then finds the hub at once.
+    if (!tree.waitFor("Hub found at " + hubUrl))
+        return QStringLiteral("the hub was not found");
+    const auto code = tree.find(QStringLiteral("Invite Code"));
+    const auto connect = tree.find(QStringLiteral("Connect"));
+    if (!code || !connect || !tree.setText(*code, invite) || !tree.press(*connect))
+        return QStringLiteral("the invite code could not be entered");
+    const auto field = tree.waitFor(QStringLiteral("Password"));
+    const auto signIn = tree.find(QStringLiteral("Sign In"));
+    if (!field || !signIn || !tree.setText(*field, password) || !tree.press(*signIn))
+        return QStringLiteral("the sign-in screen did not come or take the password");
+    const QDeadlineTimer deadline(15000);
+    while (tree.find(QStringLiteral("Sign In"))) {
+        if (deadline.hasExpired())
+            return QStringLiteral("the sign-in screen stayed");
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+void EndToEndTest::initTestCase() {
+    // Not skipped when missing: scripts/deps.sh installs them.
+    for (const char* program : {"Xvfb", "dbus-daemon"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing: scripts/deps.sh installs it")
+                                .arg(QLatin1String(program))));
+    }
+    m_display = std::make_unique<X11Display>();
+    QVERIFY2(m_display->isRunning(), "Xvfb did not start");
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY2(m_bus->isRunning(), "dbus-daemon did not start");
+    QVERIFY2(m_bus->serveAccessibility(), "the accessibility bus could not be served");
+}
+
+ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl) {
+    const QString runtime = m_scratch.filePath(QStringLiteral("runtime"));
+    QDir(m_scratch.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // The search probes this hub and nothing else.
+    environment.insert("TARNEL_HUB_CANDIDATES", hubUrl);
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(PROGRAM_PATH));
+    m_started = m_process.waitForStarted(5000);
+}
+
+ProgramRun::~ProgramRun() {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// The program on a private X server, its accessibility tree published on a private bus: what the
+// end-to-end tests read the screen through and act on it with.
+
+#include "support/private_bus.h"
+#include "support/x11_display.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+// One node of the program's accessibility tree.
+struct Node {
+    QString service;
+    QString path;
+    QString name;
+};
+
+// Reads and drives the program's widgets by their accessible names.
+class AccessibilityTree {
+public:
+    explicit AccessibilityTree(QDBusConnection bus);
+
+    // Every node of every application on the bus, depth first.
+    [[nodiscard]] QList<Node> nodes();
+    // The names of the nodes below `node`, depth first.
+    [[nodiscard]] QStringList namesUnder(const Node& node);
+    [[nodiscard]] std::optional<Node> find(const QString& name);
+    // Waits until a node with `name` is in the tree.
+    std::optional<Node> waitFor(const QString& name, int timeoutMs = 20000);
+    // Whether the node is on the screen (its widget and all above it are shown).
+    [[nodiscard]] bool isShowing(const Node& node);
+
+    bool setText(const Node& node, const QString& text);
+    // The first action of a button is its press.
+    bool press(const Node& node);
+
+private:
+    bool call(const Node& node, const QString& interface, const QString& method,
+              const QVariantList& arguments);
+    void collect(const QString& service, const QString& path, QList<Node>& all, int depth);
+
+    QDBusConnection m_bus;
+};
+
+// From the connect screen to signed in, for a member who has a password: waits for the search to
+// find `hubUrl`, enters the invite code, then the password on the sign-in screen. Empty when the
+// sign-in screen is gone, else what went wrong.
+[[nodiscard]] QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& invite,
+                             const QString& password);
+
+// The fixture of the end-to-end tests, their base class: before the first case it starts a private
+// X server and a private session bus that is the accessibility bus too, for all the cases; a
+// missing or failed one fails the test.
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+protected:
+    [[nodiscard]] const X11Display& display() const { return *m_display; }
+    [[nodiscard]] const PrivateBus& bus() const { return *m_bus; }
+    // The tree of the programs on the bus.
+    [[nodiscard]] AccessibilityTree accessibilityTree() const {
+        return AccessibilityTree(m_bus->connection());
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+
+private:
+    std::unique_ptr<X11Display> m_display;
+    std::unique_ptr<PrivateBus> m_bus;
+};
+
+// The program started on `display` with `bus` as its session bus and its hub search pointed at
+// `hubUrl` only; a scratch runtime folder of its own.
+class ProgramRun {
+public:
+    ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    [[nodiscard]] bool started() const { return m_started; }
+    [[nodiscard]] QProcess& process() { return m_process; }
+
+private:
+    QTemporaryDir m_scratch;
+    QProcess m_process;
+    bool m_started = false;
+};

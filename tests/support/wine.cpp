@@ -1,0 +1,86 @@
+#include "support/wine.h"
+
+#include <QDir>
+#include <QJsonDocument>
+
+const char* const Wine::dllOverrides =
+    // No offers to download .NET or a browser engine, and no menu entries in the user's desktop.
+    "mscoree,mshtml=;winemenubuilder.exe=d";
+
+Wine::Wine(const QString& display)
+    : display_(display) {}
+
+Wine::~Wine() {
+    if (!serverStarted_)
+        return;
+    QProcess stop;
+    stop.setProcessEnvironment(environment());
+    stop.start(WINESERVER_PROGRAM, {"--kill"});
+    stop.waitForFinished(10000);
+    QProcess wait;
+    wait.setProcessEnvironment(environment());
+    wait.start(WINESERVER_PROGRAM, {"--wait"});
+    wait.waitForFinished(10000);
+}
+
+QProcessEnvironment Wine::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("WINEPREFIX", WINE_PREFIX);
+    environment.insert("WINEDEBUG", "-all");
+    environment.insert("WINEDLLOVERRIDES", dllOverrides);
+    environment.insert("DISPLAY", display_);
+    environment.remove("WAYLAND_DISPLAY");
+    // Wine converts the Linux command line by the locale's character set.
+    environment.insert("LC_ALL", "C.UTF-8");
+    return environment;
+}
+
+bool Wine::startServer() {
+    // One left by a run that did not end well would be tied to that run's X server.
+    QProcess stale;
+    stale.setProcessEnvironment(environment());
+    stale.start(WINESERVER_PROGRAM, {"--kill"});
+    stale.waitForFinished(10000);
+
+    QProcess server;
+    server.setProcessEnvironment(environment());
+    // It stays between the tests' programs, and ends by itself half a minute after the last one
+    // should this test not end well.
+    server.start(WINESERVER_PROGRAM, {"-p30"});
+    serverStarted_ = server.waitForFinished(10000) && server.exitStatus() == QProcess::NormalExit &&
+                     server.exitCode() == 0;
+    return serverStarted_;
+}
+
+std::unique_ptr<QProcess> Wine::start(const QString& program, const QStringList& arguments,
+                                      const QProcessEnvironment& extra) const {
+    QProcessEnvironment merged = environment();
+    merged.insert(extra);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(merged);
+    process->start(WINE_PROGRAM, QStringList{program} + arguments);
+    process->waitForStarted(10000);
+    return process;
+}
+
+Wine::ProbeResult Wine::probe(const QStringList& arguments) const {
+    const std::unique_ptr<QProcess> process = start(binary("window_probe.exe"), arguments);
+    ProbeResult result;
+    if (!process->waitForFinished(20000) || process->exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process->exitCode();
+    result.output = QJsonDocument::fromJson(process->readAllStandardOutput()).object();
+    return result;
+}
+
+QJsonObject Wine::window() const {
+    return probe({"window"}).output;
+}
+
+QString Wine::binary(const QString& name) {
+    return QDir(MINGW_BIN_DIR).filePath(name);
+}
+
+QString Wine::windowsPath(const QString& path) {
+    return "Z:" + QDir::cleanPath(QDir(path).absolutePath()).replace('/', '\\');
+}

@@ -1,0 +1,162 @@
+#include "support/x11_display.h"
+
+#include <QDeadlineTimer>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T> Reply<T> reply(T* value) {
+    return Reply<T>(value, &std::free);
+}
+
+} // namespace
+
+X11Display::X11Display(QSize screenSize) {
+    // -displayfd: the server picks a free display and writes its number; -noreset: what we set
+    // on the root window (the DPI) survives the clients that come and go.
+    server_.start("Xvfb",
+                  {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                   QStringLiteral("%1x%2x24").arg(screenSize.width()).arg(screenSize.height())});
+    if (!server_.waitForStarted(5000))
+        return;
+    const QDeadlineTimer deadline(10000);
+    while (!server_.canReadLine() && !deadline.hasExpired()) {
+        server_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    const QByteArray number = server_.readLine().trimmed();
+    if (number.isEmpty())
+        return;
+    name_ = ":" + QString::fromLatin1(number);
+    connection_ = xcb_connect(name_.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        return;
+    }
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    // The pointer in the far corner, outside every window: with no window manager, a window under
+    // the pointer would get the keyboard focus without being activated.
+    xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, int16_t(screenSize.width() - 1),
+                     int16_t(screenSize.height() - 1));
+    xcb_flush(connection_);
+}
+
+X11Display::~X11Display() {
+    if (connection_)
+        xcb_disconnect(connection_);
+    server_.terminate();
+    if (!server_.waitForFinished(5000))
+        server_.kill();
+    server_.waitForFinished(5000);
+}
+
+xcb_atom_t X11Display::atom(const char* name) {
+    auto answer = reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+void X11Display::setDpi(int dpi) {
+    const QByteArray resources = "Xft.dpi:\t" + QByteArray::number(dpi) + "\n";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, XCB_ATOM_RESOURCE_MANAGER,
+                        XCB_ATOM_STRING, 8, uint32_t(resources.size()), resources.constData());
+    xcb_flush(connection_);
+}
+
+std::optional<xcb_window_t> X11Display::topLevel(const QString& title) {
+    auto tree =
+        reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (QString::fromUtf8(property(children[i], "_NET_WM_NAME")) == title)
+            return children[i];
+    }
+    return std::nullopt;
+}
+
+QRect X11Display::geometry(xcb_window_t window) {
+    auto answer =
+        reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    if (!answer)
+        return {};
+    return {answer->x, answer->y, answer->width, answer->height};
+}
+
+bool X11Display::isViewable(xcb_window_t window) {
+    auto answer = reply(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return answer && answer->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QByteArray X11Display::property(xcb_window_t window, const char* name) {
+    auto answer = reply(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        nullptr));
+    if (!answer || answer->type == XCB_ATOM_NONE)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
+                      xcb_get_property_value_length(answer.get()));
+}
+
+void X11Display::readEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (map->event == root_)
+                mapped_ << map->window;
+        }
+        std::free(event);
+    }
+}
+
+QList<xcb_window_t> X11Display::mappedWindows() {
+    // A round trip first, so that every event the server sent so far has arrived.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    readEvents();
+    return mapped_;
+}
+
+void X11Display::forgetMappedWindows() {
+    (void)mappedWindows();
+    mapped_.clear();
+}
+
+void X11Display::requestClose(xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+}
+
+void X11Display::focus(xcb_window_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+}
+
+uint32_t X11Display::pixel(QPoint point) {
+    auto image =
+        reply(xcb_get_image_reply(connection_,
+                                  xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                                int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
+                                  nullptr));
+    if (!image || xcb_get_image_data_length(image.get()) < 4)
+        return 0;
+    uint32_t value = 0;
+    std::memcpy(&value, xcb_get_image_data(image.get()), sizeof(value));
+    return value & 0xffffff;
+}

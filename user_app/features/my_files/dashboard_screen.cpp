@@ -8,11 +8,13 @@
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
+#include "core/ui/text_style.h"
 #include "features/my_files/breadcrumb_bar.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/search_field.h"
 #include "features/my_files/upload_tab.h"
+#include "services/hub_json.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,17 +39,6 @@ QCoro::Task<std::optional<QJsonObject>> settled(QCoro::Task<QJsonObject> request
     }
 }
 
-// The list under `key`: empty when the key is absent or null, nothing when it holds something
-// that is not a list (which fails the load, so that what is shown stays).
-std::optional<QJsonArray> listAt(const QJsonObject& answer, const QString& key) {
-    const QJsonValue value = answer.value(key);
-    if (value.isUndefined() || value.isNull())
-        return QJsonArray();
-    if (!value.isArray())
-        return std::nullopt;
-    return value.toArray();
-}
-
 QString folderPath(const char* pattern, qint64 id) {
     return QString::fromLatin1(pattern).arg(id);
 }
@@ -61,7 +52,7 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     , _searchController(new SearchField) {
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, Palette::background);
+    background.setColor(QPalette::Window, Role::background);
     setPalette(background);
 
     auto* layout = new QVBoxLayout(this);
@@ -107,10 +98,7 @@ QWidget* DashboardScreen::buildAppBar() {
     row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding / 2, 0);
     row->setSpacing(0);
     auto* title = new QLabel(appTitle);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(kTitlePixelSize);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setFont(textFont(TextStyle::Title, title->font()));
     row->addWidget(title);
     row->addStretch();
     // The pages and dialogs behind these buttons are not part of the client yet.
@@ -156,7 +144,7 @@ QWidget* DashboardScreen::_buildFileTabs() {
     auto* spinnerLayout = new QVBoxLayout(m_spinner);
     auto* ring = new ProgressRing;
     ring->setObjectName(QStringLiteral("loadingRing"));
-    ring->setColor(Palette::accent);
+    ring->setColor(Role::accent);
     spinnerLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_tabArea->addWidget(m_spinner);
 
@@ -245,9 +233,9 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
 
     std::optional<QJsonArray> myFiles, sharedFiles, folders;
     if (mineAnswer && sharedAnswer && treeAnswer) {
-        myFiles = listAt(*mineAnswer, QStringLiteral("files"));
-        sharedFiles = listAt(*sharedAnswer, QStringLiteral("files"));
-        folders = listAt(*treeAnswer, QStringLiteral("folders"));
+        myFiles = HubJson::list(mineAnswer->value(QStringLiteral("files")));
+        sharedFiles = HubJson::list(sharedAnswer->value(QStringLiteral("files")));
+        folders = HubJson::list(treeAnswer->value(QStringLiteral("folders")));
     }
     // Of overlapping loads, an answer older than the one shown is dropped.
     const bool apply = myFiles && sharedFiles && folders && load > m_loadApplied;
@@ -277,8 +265,10 @@ QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
         const QJsonObject path = co_await _api.get(folderPath("/api/folders/breadcrumb/%1", id));
         if (!self || load != m_folderLoad)
             co_return;
-        const std::optional<QJsonArray> files = listAt(contents, QStringLiteral("files"));
-        const std::optional<QJsonArray> breadcrumb = listAt(path, QStringLiteral("breadcrumb"));
+        const std::optional<QJsonArray> files =
+            HubJson::list(contents.value(QStringLiteral("files")));
+        const std::optional<QJsonArray> breadcrumb =
+            HubJson::list(path.value(QStringLiteral("breadcrumb")));
         if (!files || !breadcrumb)
             co_return;
         setState([&] {
@@ -323,7 +313,7 @@ QCoro::Task<> DashboardScreen::_performSearch(QString query) {
         const QJsonObject answer = co_await _api.get(path, q);
         if (!self)
             co_return;
-        results = listAt(answer, QStringLiteral("results")).value_or(QJsonArray());
+        results = HubJson::list(answer.value(QStringLiteral("results"))).value_or(QJsonArray());
     } catch (...) {
     }
     // Only the answer to the newest text is shown.

@@ -1,6 +1,8 @@
 #include "features/my_files/file_card.h"
 
 #include "core/ui/icon.h"
+#include "core/ui/text_style.h"
+#include "services/hub_json.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -10,7 +12,6 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -73,23 +74,11 @@ QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
 } // namespace
 
 QString FileCard::nameOf(const QJsonObject& file) {
-    const QJsonValue name = file.value(QStringLiteral("filename"));
-    return name.isString() ? name.toString() : QString();
+    return HubJson::text(file.value(QStringLiteral("filename")));
 }
 
 QString FileCard::extensionOf(const QString& name) {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
-}
-
-std::optional<qint64> FileCard::integerOf(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    // Whole numbers beyond 2^53 arrive as doubles; those within qint64 still count.
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < double(std::numeric_limits<qint64>::min()) ||
-        number >= double(std::numeric_limits<qint64>::max()))
-        return std::nullopt;
-    return value.toInteger(qint64(number));
 }
 
 FileCard::Content FileCard::contentOf(const QJsonObject& file) {
@@ -98,11 +87,12 @@ FileCard::Content FileCard::contentOf(const QJsonObject& file) {
     const QString extension = extensionOf(content.name);
     content.icon = _getFileIcon(extension);
     content.color = _getFileColor(extension);
-    content.sizeText = _formatSize(integerOf(file.value(QStringLiteral("file_size"))).value_or(0));
+    content.sizeText =
+        _formatSize(HubJson::integer(file.value(QStringLiteral("file_size"))).value_or(0));
     const QJsonValue owner = file.value(QStringLiteral("owner_name"));
     if (!owner.isUndefined() && !owner.isNull())
         content.owner = ownerText(owner);
-    content.locked = integerOf(file.value(QStringLiteral("is_locked"))) == 1;
+    content.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
     return content;
 }
 
@@ -168,32 +158,32 @@ void FileCard::paintContent(QPainter& painter, const QRect& cardRect, const Cont
     const qreal middle = cardRect.center().y() + 1;
     qreal right = cardRect.right() + 1 - kTrailingPadding - kChevronSize;
     painter.drawPixmap(QPointF(right, middle - kChevronSize / 2.0),
-                       Icon::pixmap(QStringLiteral("chevron_right"), Palette::muted,
+                       Icon::pixmap(QStringLiteral("chevron_right"), Role::muted,
                                     QSize(kChevronSize, kChevronSize), dpr));
     if (content.locked) {
         right -= kLockSize + kLockGap;
-        painter.drawPixmap(QPointF(right, middle - kLockSize / 2.0),
-                           Icon::pixmap(QStringLiteral("lock"), Palette::warning,
-                                        QSize(kLockSize, kLockSize), dpr));
+        painter.drawPixmap(
+            QPointF(right, middle - kLockSize / 2.0),
+            Icon::pixmap(QStringLiteral("lock"), Role::warning, QSize(kLockSize, kLockSize), dpr));
     }
 
     // Middle: the name on one line, then the size and the owner.
     const qreal left = tileAt.x() + kTileSize + kGap;
     const qreal room = std::max<qreal>(0, right - kGap - left);
     const QFont nameFont = pixelFont(base, kNamePixelSize, QFont::DemiBold);
-    const QFont detailFont = pixelFont(base, kDetailPixelSize, QFont::Normal);
+    const QFont detailFont = textFont(TextStyle::Detail, base);
     const QFontMetricsF nameMetrics(nameFont), detailMetrics(detailFont);
     const qreal block = nameMetrics.height() + kLineGap + detailMetrics.height();
     const qreal top = cardRect.top() + (cardRect.height() - block) / 2;
 
     painter.setFont(nameFont);
-    painter.setPen(Palette::white);
+    painter.setPen(Role::primaryText);
     painter.drawText(QRectF(left, top, room, nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      nameMetrics.elidedText(content.name, Qt::ElideRight, room));
 
     painter.setFont(detailFont);
-    painter.setPen(Palette::muted);
+    painter.setPen(Role::muted);
     const qreal detailTop = top + nameMetrics.height() + kLineGap;
     const QString size = detailMetrics.elidedText(content.sizeText, Qt::ElideRight, room);
     painter.drawText(QRectF(left, detailTop, room, detailMetrics.height()),

@@ -7,6 +7,8 @@
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
+#include "core/ui/text_style.h"
+#include "services/multipart_body.h"
 #include "services/platform/file_dialogs.h"
 
 #include <QHBoxLayout>
@@ -21,7 +23,7 @@ PdfToolsScreen::PdfToolsScreen(ApiService& api, QWidget* parent)
     , _tabController(new TabController(toolCount, this)) {
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, Palette::background);
+    background.setColor(QPalette::Window, Role::background);
     setPalette(background);
 
     auto* layout = new QVBoxLayout(this);
@@ -58,20 +60,18 @@ QWidget* PdfToolsScreen::buildAppBar() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding, 0);
     row->setSpacing(0);
-    auto* title = new QLabel(tr("PDF Tools"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(kTitlePixelSize);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    QLabel* title =
+        textLabel(tr("PDF Tools"), TextStyle::Title, AppTheme::current().appBar.foreground);
+    title->setWordWrap(false);
     row->addWidget(title);
     row->addStretch();
     m_engineSpinner = new ProgressRing;
     m_engineSpinner->setDiameter(kEngineSpinnerDiameter);
     m_engineSpinner->setStrokeWidth(2);
-    m_engineSpinner->setColor(Palette::accent);
+    m_engineSpinner->setColor(Role::accent);
     m_engineSpinner->setAccessibleName(tr("Checking the PDF engine"));
     row->addWidget(m_engineSpinner);
-    m_pill = new Pill(QString(), Palette::success);
+    m_pill = new Pill(QString(), Role::success);
     m_pill->setObjectName(QStringLiteral("enginePill"));
     row->addWidget(m_pill);
     return bar;
@@ -145,7 +145,8 @@ ToolTab* PdfToolsScreen::toolTab(Tool tool) const {
 }
 
 QString PdfToolsScreen::_fileName(const QString& path) {
-    return ApiService::fileName(path);
+    // The same rule as the name a file is uploaded under.
+    return MultipartBody::fileName(path);
 }
 
 void PdfToolsScreen::setState(const std::function<void()>& change) {
@@ -173,7 +174,7 @@ void PdfToolsScreen::refresh() {
     m_engineSpinner->setVisible(_checkingGs);
     m_pill->setVisible(!_checkingGs);
     m_pill->setText(_gsAvailable ? tr("GS Ready") : tr("GS Offline"));
-    m_pill->setColor(_gsAvailable ? Palette::success : Palette::danger);
+    m_pill->setColor(_gsAvailable ? Role::success : Role::danger);
 
     m_tabBar->setTabText(mergeTool, tr("📎 Merge (%1)").arg(_mergeFiles.size()));
     m_tabBar->setTabText(grayTool, tr("🎯 Grayscale (%1)").arg(_grayFiles.size()));
@@ -268,5 +269,5 @@ void PdfToolsScreen::chooseOutputDir(Tool tool) {
 }
 
 void PdfToolsScreen::_showSnack(const QString& message) {
-    SnackBar::showMessage(this, message, Palette::success);
+    SnackBar::showMessage(this, message, Role::success);
 }

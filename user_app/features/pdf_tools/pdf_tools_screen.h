@@ -29,7 +29,6 @@ public:
 
     static constexpr int kAppBarHeight = 56;
     static constexpr int kAppBarPadding = 16;
-    static constexpr int kTitlePixelSize = 22;
     static constexpr int kEngineSpinnerDiameter = 20;
 
     explicit PdfToolsScreen(ApiService& api, QWidget* parent = nullptr);

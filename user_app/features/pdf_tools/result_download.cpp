@@ -1,11 +1,11 @@
 #include "features/pdf_tools/result_download.h"
 
+#include "services/hub_transport.h"
+
 #include <QCoroNetworkReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -17,33 +17,11 @@
 namespace {
 
 constexpr int kHttpOk = 200;
-constexpr int kMaxRedirects = 5;
 // How much of the body the network layer holds before it stops reading from the socket: the
 // download's memory stays this small whatever the result's size.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 const QString invalidName = QStringLiteral("Invalid file name from hub");
-
-// QCoro resumes the download inside the reply's finished() signal, so the manager (and with it
-// the reply) is deleted from the event loop, never on that stack.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
-
-// The GET on a manager of its own, set up as every hub request is so that the bearer token never
-// leaves the hub: no proxy, redirects followed only to the same scheme, host and port, HTTP/1.1.
-QNetworkReply* hubGet(const ManagerPtr& manager, const QUrl& url,
-                      const ApiService::Headers& headers) {
-    manager->setProxy(QNetworkProxy::NoProxy);
-    manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    return manager->get(request);
-}
 
 std::filesystem::path fsPath(const QString& path) {
     return QFileInfo(path).filesystemAbsoluteFilePath();
@@ -78,8 +56,10 @@ public:
             const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid())
                 return;
-            if (status.toInt() != kHttpOk)
+            if (status.toInt() != kHttpOk) {
+                m_refusedStatus = status.toInt();
                 return stop(); // the body of a refusal is not read
+            }
             if (!create())
                 return stop();
         }
@@ -94,6 +74,8 @@ public:
     }
 
     [[nodiscard]] qint64 written() const { return m_written; }
+    // The status other than 200 that stopped the download; 0 while none did.
+    [[nodiscard]] int refusedStatus() const { return m_refusedStatus; }
     // Why the file could not be written; empty while it could.
     [[nodiscard]] const QString& failure() const { return m_failure; }
 
@@ -145,6 +127,7 @@ private:
     QFile m_file;
     ResultDownload::Progress m_progress;
     qint64 m_written = 0;
+    int m_refusedStatus = 0;
     QString m_failure;
     bool m_created = false;
     bool m_stopped = false;
@@ -199,11 +182,11 @@ QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QS
         throw FormatError(QStringLiteral("Invalid hub address: %1").arg(url.errorString()));
     const QString target = folder + QLatin1Char('/') + name;
 
-    ApiService::Headers headers;
+    HubTransport::Headers headers;
     if (api.token)
         headers.append({QByteArrayLiteral("Authorization"), "Bearer " + api.token->toUtf8()});
-    ManagerPtr manager(new QNetworkAccessManager);
-    QNetworkReply* reply = hubGet(manager, url, headers);
+    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    QNetworkReply* reply = manager->get(HubTransport::newRequest(url, headers));
     reply->setReadBufferSize(kReadBufferBytes);
     PartFile part(reply, folder + QLatin1Char('/') + partName(name), std::move(progress));
 
@@ -211,20 +194,18 @@ QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QS
     part.take(); // whatever arrived with the end of the answer
     if (!part.failure().isEmpty())
         throw FileError(part.writeFailure());
+    // A refusal that stopped the download ends it with its status; otherwise the answer tells:
+    // no answer, a redirect to another server, or a connection that broke in the body.
+    const bool stopped =
+        part.refusedStatus() != 0 && reply->error() == QNetworkReply::OperationCanceledError;
+    const int status = stopped ? part.refusedStatus() : HubTransport::answerStatus(*reply);
+    if (status != kHttpOk)
+        throw DownloadError(QStringLiteral("Download failed (%1)").arg(status));
+    if (reply->error() != QNetworkReply::NoError)
+        throw NetworkError(reply->errorString(), reply->error());
 
-    const QNetworkReply::NetworkError code = reply->error();
-    if (code == QNetworkReply::InsecureRedirectError)
-        throw NetworkError(QStringLiteral("The hub redirected the download to another server, "
-                                          "which was not followed."),
-                           code);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (code != QNetworkReply::TooManyRedirectsError && status.isValid() &&
-        status.toInt() != kHttpOk)
-        throw DownloadError(QStringLiteral("Download failed (%1)").arg(status.toInt()));
-    if (code != QNetworkReply::NoError || !status.isValid())
-        throw NetworkError(reply->errorString(), code);
-
-    // A body that ends early on a connection that closes is complete for the network layer.
+    // The network layer fails a body cut short of its Content-Length; a result saved short would
+    // be worse than none, so the count is held to it here as well.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool decoded = !reply->rawHeader(QByteArrayLiteral("Content-Encoding")).isEmpty();
     if (length.isValid() && !decoded && length.toLongLong() != part.written())

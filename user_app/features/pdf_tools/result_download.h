@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/api_service.h"
+#include "services/hub_errors.h"
 
 #include <QByteArray>
 #include <QString>

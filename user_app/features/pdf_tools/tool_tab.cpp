@@ -7,6 +7,7 @@
 #include "core/ui/icon_button.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -23,31 +24,11 @@
 
 namespace {
 
-QLabel* textLabel(const QString& text, int pixelSize, const QColor& color,
-                  QFont::Weight weight = QFont::Normal) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel* iconLabel(const QString& iconName, const QColor& color, int size) {
     auto* label = new QLabel;
     label->setFixedSize(size, size);
     label->setPixmap(Icon::pixmap(iconName, color, QSize(size, size), label->devicePixelRatioF()));
     return label;
-}
-
-void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget.setPalette(palette);
 }
 
 } // namespace
@@ -93,7 +74,6 @@ public:
     static constexpr qreal kBorder = 1.5;
     static constexpr qreal kFill = 0.05;
     static constexpr qreal kBorderTint = 0.5;
-    static constexpr int kTitlePixelSize = 16;
 
     explicit BrowseArea(std::function<void(const QStringList&)> drop)
         : m_drop(std::move(drop)) {
@@ -114,7 +94,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor edge = isEnabled() ? Palette::accent : Palette::muted;
+        const QColor edge = isEnabled() ? Role::accent : Role::muted;
         const QRectF area =
             QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
         qreal fill = kFill + StateLayer::opacity(*this, isDown());
@@ -125,11 +105,9 @@ protected:
         painter.setBrush(Palette::tint(edge, fill));
         painter.drawRoundedRect(area, kRadius, kRadius);
 
-        QFont title = font();
-        title.setPixelSize(kTitlePixelSize);
+        QFont title = textFont(TextStyle::BodyLarge, font());
         title.setWeight(QFont::Medium);
-        QFont small = font();
-        small.setPixelSize(kSmallPixelSize);
+        const QFont small = textFont(TextStyle::Caption, font());
         const int titleHeight = QFontMetrics(title).height();
         const int smallHeight = QFontMetrics(small).height();
         constexpr int gap = 8;
@@ -138,10 +116,10 @@ protected:
                            Icon::pixmap(QStringLiteral("picture_as_pdf"), edge, kIconSize, *this));
         const int titleTop = top + kIconSize + gap;
         painter.setFont(title);
-        painter.setPen(isEnabled() ? Palette::white : Palette::muted);
+        painter.setPen(isEnabled() ? Role::primaryText : Role::muted);
         painter.drawText(QRect(0, titleTop, width(), titleHeight), Qt::AlignCenter, text());
         painter.setFont(small);
-        painter.setPen(Palette::muted);
+        painter.setPen(Role::muted);
         painter.drawText(QRect(0, titleTop + titleHeight + 4, width(), smallHeight),
                          Qt::AlignCenter, hint());
     }
@@ -236,13 +214,15 @@ QWidget* ToolTab::buildHeader(const QString& title, const QString& description,
     auto* card = new Card;
     auto* row = new QHBoxLayout;
     row->setSpacing(kPadding);
-    row->addWidget(iconLabel(iconName, Palette::accent, kHeaderIconSize), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(iconName, Role::accent, kHeaderIconSize), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(title, kTitlePixelSize, Palette::white, QFont::Bold));
-    QLabel* about = textLabel(description, kTextPixelSize, Palette::muted);
-    about->setWordWrap(true);
-    texts->addWidget(about);
+    QLabel* heading = textLabel(title, TextStyle::BodyLarge, Role::primaryText);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    texts->addWidget(heading);
+    texts->addWidget(textLabel(description, TextStyle::Body, Role::muted));
     row->addLayout(texts, 1);
     card->contentLayout()->addLayout(row);
     return card;
@@ -256,7 +236,7 @@ QWidget* ToolTab::buildBatchNote() {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Palette::tint(Palette::accent, 0.1));
+            painter.setBrush(Palette::tint(Role::accent, 0.1));
             painter.drawRoundedRect(rect(), FileRow::kRadius, FileRow::kRadius);
         }
     };
@@ -264,12 +244,11 @@ QWidget* ToolTab::buildBatchNote() {
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(iconLabel(QStringLiteral("burst_mode"), Palette::accent, 18), 0, Qt::AlignTop);
-    QLabel* text = textLabel(tr("Batch mode: select multiple PDFs — all will be converted to B/W "
+    row->addWidget(iconLabel(QStringLiteral("burst_mode"), Role::accent, 18), 0, Qt::AlignTop);
+    row->addWidget(textLabel(tr("Batch mode: select multiple PDFs — all will be converted to B/W "
                                 "and saved to your chosen folder."),
-                             kSmallPixelSize, Palette::white70);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
+                             TextStyle::Caption, Role::secondaryText),
+                   1);
     return note;
 }
 
@@ -277,11 +256,9 @@ QWidget* ToolTab::buildFolderRow() {
     auto* card = new Card;
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("folder"), Palette::warning, 24));
+    row->addWidget(iconLabel(QStringLiteral("folder"), Role::warning, 24));
     m_folderLabel = new ElidedLabel;
-    QFont font = m_folderLabel->font();
-    font.setPixelSize(kTextPixelSize);
-    m_folderLabel->setFont(font);
+    m_folderLabel->setFont(textFont(TextStyle::Body, m_folderLabel->font()));
     row->addWidget(m_folderLabel, 1);
     m_folderButton = new Button(tr("Browse"), Button::Style::Text);
     m_folderButton->setIconName(QStringLiteral("folder_open"));
@@ -301,11 +278,11 @@ QWidget* ToolTab::buildFileList() {
     auto* listHead = new QWidget;
     auto* head = new QHBoxLayout(listHead);
     head->setContentsMargins(0, 0, 0, 0);
-    m_count = textLabel(QString(), kTextPixelSize, Palette::white70, QFont::Medium);
+    m_count = textLabel(QString(), TextStyle::Label, Role::secondaryText);
     head->addWidget(m_count, 1);
     m_clear = new Button(tr("Clear all"), Button::Style::Text);
     m_clear->setIconName(QStringLiteral("close"));
-    m_clear->setColor(Palette::danger);
+    m_clear->setColor(Role::danger);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_actions.clear(); });
     head->addWidget(m_clear);
     layout->addWidget(listHead);
@@ -328,12 +305,11 @@ QWidget* ToolTab::buildBottom(const QString& iconName) {
     busy->setSpacing(12);
     m_spinner = new ProgressRing;
     m_spinner->setDiameter(kSpinnerDiameter);
-    m_spinner->setColor(Palette::accent);
+    m_spinner->setColor(Role::accent);
     m_spinner->setAccessibleName(tr("Working"));
     busy->addWidget(m_spinner, 0, Qt::AlignHCenter);
-    m_progressText = textLabel(QString(), kTextPixelSize, Palette::muted);
+    m_progressText = textLabel(QString(), TextStyle::Body, Role::muted);
     m_progressText->setAlignment(Qt::AlignCenter);
-    m_progressText->setWordWrap(true);
     busy->addWidget(m_progressText);
     layout->addWidget(m_busyView);
 
@@ -344,9 +320,8 @@ QWidget* ToolTab::buildBottom(const QString& iconName) {
     connect(m_run, &QAbstractButton::clicked, this, [this] { m_actions.run(); });
     layout->addWidget(m_run);
 
-    m_finalText = textLabel(QString(), kTextPixelSize, Palette::success);
+    m_finalText = textLabel(QString(), TextStyle::Body, Role::success);
     m_finalText->setAlignment(Qt::AlignCenter);
-    m_finalText->setWordWrap(true);
     layout->addWidget(m_finalText);
     return bottom;
 }
@@ -370,13 +345,10 @@ ToolTab::FileRow& ToolTab::row(int index) {
         auto* layout = new QHBoxLayout(fileRow.widget);
         layout->setContentsMargins(12, 0, 4, 0);
         layout->setSpacing(12);
-        layout->addWidget(
-            iconLabel(QStringLiteral("picture_as_pdf"), Palette::danger, kRowIconSize));
+        layout->addWidget(iconLabel(QStringLiteral("picture_as_pdf"), Role::danger, kRowIconSize));
         fileRow.name = new ElidedLabel;
-        QFont font = fileRow.name->font();
-        font.setPixelSize(kTextPixelSize);
-        fileRow.name->setFont(font);
-        setTextColor(*fileRow.name, Palette::white);
+        fileRow.name->setFont(textFont(TextStyle::Body, fileRow.name->font()));
+        setTextColor(fileRow.name, Role::primaryText);
         layout->addWidget(fileRow.name, 1);
         fileRow.remove = new IconButton(QStringLiteral("close"), QString());
         const auto at = int(m_fileRows.size());
@@ -393,10 +365,10 @@ void ToolTab::refresh(const Contents& contents) {
     const bool busy = contents.busy;
     if (contents.outputDir) {
         m_folderLabel->setFullText(*contents.outputDir);
-        setTextColor(*m_folderLabel, Palette::white);
+        setTextColor(m_folderLabel, Role::primaryText);
     } else {
         m_folderLabel->setFullText(tr("No output folder selected"));
-        setTextColor(*m_folderLabel, Palette::muted);
+        setTextColor(m_folderLabel, Role::muted);
     }
     m_folderButton->setEnabled(!busy);
     m_browse->setEnabled(!busy);
@@ -429,9 +401,9 @@ void ToolTab::refresh(const Contents& contents) {
     m_finalText->setVisible(ended);
     m_finalText->setText(ended ? contents.status->text : QString());
     if (ended)
-        setTextColor(*m_finalText, contents.status->kind == JobStatus::Kind::Succeeded
-                                       ? Palette::success
-                                       : Palette::danger);
+        setTextColor(m_finalText, contents.status->kind == JobStatus::Kind::Succeeded
+                                      ? Role::success
+                                      : Role::danger);
 
     // A job that starts or ends shows its progress or its outcome, however far up the tab was
     // scrolled.

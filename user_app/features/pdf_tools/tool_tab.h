@@ -32,9 +32,6 @@ public:
     static constexpr int kPadding = 16;
     static constexpr int kSpacing = 16;
     static constexpr int kHeaderIconSize = 32;
-    static constexpr int kTitlePixelSize = 18;
-    static constexpr int kTextPixelSize = 14;
-    static constexpr int kSmallPixelSize = 12;
     static constexpr int kRowIconSize = 20;
     static constexpr int kRunButtonHeight = 48;
     static constexpr int kSpinnerDiameter = 36;

@@ -1,5 +1,6 @@
 # The widget kit.
 target_sources(tarnel_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/app_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/app_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp ${CMAKE_CURRENT_LIST_DIR}/button.h
   ${CMAKE_CURRENT_LIST_DIR}/card.cpp ${CMAKE_CURRENT_LIST_DIR}/card.h
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp ${CMAKE_CURRENT_LIST_DIR}/chip.h

@@ -1,6 +1,7 @@
 #include "features/pdf_tools/pdf_tools_screen.h"
 
 #include "core/theme.h"
+#include "core/ui/app_bar.h"
 #include "core/ui/pill.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/snack_bar.h"
@@ -48,32 +49,16 @@ PdfToolsScreen::PdfToolsScreen(ApiService& api, QWidget* parent)
 PdfToolsScreen::~PdfToolsScreen() = default;
 
 QWidget* PdfToolsScreen::buildAppBar() {
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(kAppBarHeight);
-    bar->setAutoFillBackground(true);
-    QPalette surface = bar->palette();
-    surface.setColor(QPalette::Window, AppTheme::current().appBar.background);
-    surface.setColor(QPalette::WindowText, AppTheme::current().appBar.foreground);
-    bar->setPalette(surface);
-
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding, 0);
-    row->setSpacing(0);
-    QLabel* title =
-        textLabel(tr("PDF Tools"), TextStyle::Title, AppTheme::current().appBar.foreground);
-    title->setWordWrap(false);
-    row->addWidget(title);
-    row->addStretch();
+    auto* bar = new AppBar(tr("PDF Tools"));
     m_engineSpinner = new ProgressRing;
     m_engineSpinner->setDiameter(kEngineSpinnerDiameter);
     m_engineSpinner->setStrokeWidth(2);
     m_engineSpinner->setColor(Role::accent);
     m_engineSpinner->setAccessibleName(tr("Checking the PDF engine"));
-    row->addWidget(m_engineSpinner);
+    bar->addTrailing(m_engineSpinner);
     m_pill = new Pill(QString(), Role::success);
     m_pill->setObjectName(QStringLiteral("enginePill"));
-    row->addWidget(m_pill);
+    bar->addTrailing(m_pill);
     return bar;
 }
 

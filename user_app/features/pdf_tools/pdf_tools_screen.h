@@ -27,8 +27,6 @@ class PdfToolsScreen : public QWidget {
 public:
     enum Tool { mergeTool, grayTool, toolCount };
 
-    static constexpr int kAppBarHeight = 56;
-    static constexpr int kAppBarPadding = 16;
     static constexpr int kEngineSpinnerDiameter = 20;
 
     explicit PdfToolsScreen(ApiService& api, QWidget* parent = nullptr);

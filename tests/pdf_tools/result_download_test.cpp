@@ -220,7 +220,8 @@ private Q_SLOTS:
         const QString missing = m_dir->filePath(QStringLiteral("gone"));
         const QString text = failureOf(ResultDownload::toFolder(
             m_api, QStringLiteral("tok1"), QStringLiteral("merged.pdf"), missing));
-        QVERIFY2(text.startsWith(QStringLiteral("Could not write ")), qPrintable(text));
+        QVERIFY2(text.startsWith("Could not write in " + QDir::toNativeSeparators(missing) + ": "),
+                 qPrintable(text));
         QVERIFY(!QFileInfo::exists(missing));
     }
 

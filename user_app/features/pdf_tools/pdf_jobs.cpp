@@ -71,7 +71,7 @@ QCoro::Task<> PdfToolsScreen::runJob(Tool tool, QString path, QString startText,
     std::optional<JobStatus> final;
     std::exception_ptr failure;
     try {
-        const QJsonObject answer = co_await _api.uploadFiles(path, list);
+        const QJsonObject answer = co_await m_api.uploadFiles(path, list);
         if (!self)
             co_return;
         final = co_await (this->*save)(answer, folder);
@@ -141,7 +141,7 @@ QCoro::Task<QString> PdfToolsScreen::_downloadToFolder(Tool tool, QString token,
     if (tool == grayTool)
         showDownloadProgress(tool, ResultDownload::savedName(filename), 0);
     const QString saved =
-        co_await ResultDownload::toFolder(_api, token, filename, folder, std::move(progress));
+        co_await ResultDownload::toFolder(m_api, token, filename, folder, std::move(progress));
     co_return QFileInfo(saved).fileName();
 }
 

@@ -20,7 +20,7 @@
 
 PdfToolsScreen::PdfToolsScreen(ApiService& api, QWidget* parent)
     : QWidget(parent)
-    , _api(api)
+    , m_api(api)
     , _tabController(new TabController(toolCount, this)) {
     setAutoFillBackground(true);
     QPalette background = palette();
@@ -171,7 +171,7 @@ QCoro::Task<> PdfToolsScreen::_checkGs() {
     QPointer<PdfToolsScreen> self(this);
     bool available = false;
     try {
-        const QJsonObject answer = co_await _api.get(QStringLiteral("/api/pdf/status"));
+        const QJsonObject answer = co_await m_api.get(QStringLiteral("/api/pdf/status"));
         // Only the JSON value true counts: a missing key, "true" as text or 1 do not.
         const QJsonValue value = answer.value(QStringLiteral("ghostscriptAvailable"));
         available = value.isBool() && value.toBool();

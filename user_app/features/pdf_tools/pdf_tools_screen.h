@@ -91,7 +91,7 @@ private:
                                            QString folder);
     void showDownloadProgress(Tool tool, const QString& name, qint64 received);
 
-    ApiService& _api;
+    ApiService& m_api;
 
     TabController* _tabController;
     bool _gsAvailable = false;

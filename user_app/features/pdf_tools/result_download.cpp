@@ -84,10 +84,10 @@ public:
         if (!m_created && !create())
             throw FileError(writeFailure());
         m_file.close();
-        if (m_file.error() != QFileDevice::NoError)
-            throw FileError(
-                QStringLiteral("Could not write %1: %2")
-                    .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString()));
+        if (m_file.error() != QFileDevice::NoError) {
+            m_failure = m_file.errorString();
+            throw FileError(writeFailure());
+        }
         std::error_code error;
         std::filesystem::rename(fsPath(m_file.fileName()), fsPath(target), error);
         if (error)
@@ -98,8 +98,8 @@ public:
     }
 
     [[nodiscard]] QString writeFailure() const {
-        return QStringLiteral("Could not write %1: %2")
-            .arg(QDir::toNativeSeparators(m_file.fileName()), m_failure);
+        return QStringLiteral("Could not write in %1: %2")
+            .arg(QDir::toNativeSeparators(QFileInfo(m_file.fileName()).absolutePath()), m_failure);
     }
 
 private:

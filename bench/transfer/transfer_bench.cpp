@@ -4,7 +4,7 @@
 // after one warm-up round. Temporary files are deleted as soon as a round is done with them;
 // the upload's source is sparse.
 //
-//   transfer_bench [MiB]
+//   transfer_bench [MiB] [upload|download]
 
 #include "bench_row.h"
 #include "bench_server.h"
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 bytes = mib * 1024 * 1024;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
 
     BenchServer server;
     if (!server.isRunning()) {
@@ -128,24 +129,30 @@ int main(int argc, char** argv) {
     big.close();
 
     const QString uploadPath = QStringLiteral("/api/files/upload");
-    const auto upload = measure(
-        "upload", bytes,
-        [&] {
-            const QJsonObject answer = waitForTask(api.uploadFiles(uploadPath, {big.fileName()}));
-            if (answer.value(QStringLiteral("received")).toInteger() < bytes)
-                throw std::runtime_error("the server received less than the file");
-        },
-        [&] {
-            return curlSeconds(authorization +
-                               QStringList{QStringLiteral("--form"), "files=@" + big.fileName(),
-                                           QStringLiteral("--output"), QStringLiteral("/dev/null"),
-                                           api.baseUrl + uploadPath});
-        });
+    if (only != "download") {
+        const auto upload = measure(
+            "upload", bytes,
+            [&] {
+                const QJsonObject answer =
+                    waitForTask(api.uploadFiles(uploadPath, {big.fileName()}));
+                if (answer.value(QStringLiteral("received")).toInteger() < bytes)
+                    throw std::runtime_error("the server received less than the file");
+            },
+            [&] {
+                return curlSeconds(authorization + QStringList{QStringLiteral("--form"),
+                                                               "files=@" + big.fileName(),
+                                                               QStringLiteral("--output"),
+                                                               QStringLiteral("/dev/null"),
+                                                               api.baseUrl + uploadPath});
+            });
+        if (!upload)
+            return 1;
+        printRows(QStringLiteral("upload 1 GiB"), *upload, 64, mib);
+    }
     big.remove();
-    if (!upload)
-        return 1;
-    printRows(QStringLiteral("upload 1 GiB"), *upload, 64, mib);
 
+    if (only == "upload")
+        return 0;
     // The PDF tools' download of a result, whose token the server reads as the size to send.
     const QString token = QString::number(bytes);
     const QString downloadPath = QStringLiteral("/api/pdf/download/") + token;

@@ -1,6 +1,7 @@
 #include "core/ui/app_bar.h"
 
 #include "core/theme.h"
+#include "core/ui/icon_button.h"
 #include "core/ui/text_style.h"
 
 #include <QHBoxLayout>
@@ -9,22 +10,43 @@
 AppBar::AppBar(const QString& title, QWidget* parent)
     : QWidget(parent)
     , m_row(new QHBoxLayout(this))
-    , m_title(textLabel(title, TextStyle::Title, AppTheme::current().appBar.foreground)) {
-    setObjectName(QStringLiteral("appBar"));
+    , m_back(new IconButton(QStringLiteral("arrow_back"), tr("Back"), this))
+    , m_title(new QLabel(title, this)) {
     setFixedHeight(kHeight);
     setAutoFillBackground(true);
-    QPalette surface = palette();
-    surface.setColor(QPalette::Window, AppTheme::current().appBar.background);
-    surface.setColor(QPalette::WindowText, AppTheme::current().appBar.foreground);
-    setPalette(surface);
+    const ThemeData::AppBarTheme& theme = AppTheme::current().appBar;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, theme.background);
+    colours.setColor(QPalette::WindowText, theme.foreground);
+    setPalette(colours);
 
-    m_row->setContentsMargins(kPadding, 0, kTrailingPadding, 0);
     m_row->setSpacing(0);
-    m_title->setWordWrap(false);
+    m_back->setIconColor(theme.foreground);
+    m_back->hide();
+    connect(m_back, &IconButton::clicked, this, &AppBar::backRequested);
+    m_row->addWidget(m_back);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(textFont(TextStyle::Title, m_title->font()));
     m_row->addWidget(m_title);
     m_row->addStretch();
+    applyPadding();
 }
 
-void AppBar::addTrailing(QWidget* widget) {
-    m_row->addWidget(widget);
+QString AppBar::title() const {
+    return m_title->text();
+}
+
+void AppBar::setBackVisible(bool visible) {
+    m_back->setVisible(visible);
+    applyPadding();
+}
+
+void AppBar::addAction(QWidget* action) {
+    m_row->addWidget(action);
+}
+
+void AppBar::applyPadding() {
+    const bool back = !m_back->isHidden();
+    m_row->setContentsMargins(back ? kLeadingPadding : kPadding, 0, kPadding / 2, 0);
+    m_title->setContentsMargins(back ? kPadding : 0, 0, 0, 0);
 }

@@ -3,27 +3,37 @@
 #include <QString>
 #include <QWidget>
 
+class IconButton;
 class QHBoxLayout;
 class QLabel;
 
-// The bar at the top of a main screen, in the theme's app bar colours: the screen's title at the
-// left, and actions or indicators added at the right.
+// A screen's title bar in the app bar's colours: an optional back arrow, the bold title, and
+// actions at its right edge.
 class AppBar : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int kHeight = 56;
     static constexpr int kPadding = 16;
-    // Icon buttons bring room of their own; the bar ends closer to them.
-    static constexpr int kTrailingPadding = 8;
+    // The back arrow's round button sits this far from the leading edge.
+    static constexpr int kLeadingPadding = 8;
 
     explicit AppBar(const QString& title, QWidget* parent = nullptr);
 
-    // Adds `widget` after those added, at the right end of the bar.
-    void addTrailing(QWidget* widget);
-    [[nodiscard]] QLabel* titleLabel() const { return m_title; }
+    [[nodiscard]] QString title() const;
+    // Shows a back arrow (tooltip "Back") before the title; its clicks emit backRequested.
+    void setBackVisible(bool visible);
+    [[nodiscard]] IconButton* backButton() const { return m_back; }
+    // Adds `action` at the right edge, after those added before. The bar takes ownership.
+    void addAction(QWidget* action);
+
+signals:
+    void backRequested();
 
 private:
+    void applyPadding();
+
     QHBoxLayout* m_row;
+    IconButton* m_back;
     QLabel* m_title;
 };

@@ -55,10 +55,10 @@ QWidget* PdfToolsScreen::buildAppBar() {
     m_engineSpinner->setStrokeWidth(2);
     m_engineSpinner->setColor(Role::accent);
     m_engineSpinner->setAccessibleName(tr("Checking the PDF engine"));
-    bar->addTrailing(m_engineSpinner);
+    bar->addAction(m_engineSpinner);
     m_pill = new Pill(QString(), Role::success);
     m_pill->setObjectName(QStringLiteral("enginePill"));
-    bar->addTrailing(m_pill);
+    bar->addAction(m_pill);
     return bar;
 }
 

@@ -1,6 +1,7 @@
 // The download of a PDF job's result against the fake hub: what is asked, what lands on disk, and
 // that nothing half-written or outside the chosen folder is ever left behind.
 #include "features/pdf_tools/result_download.h"
+#include "support/console_capture.h"
 #include "support/fake_hub.h"
 #include "support/wait_for.h"
 
@@ -75,8 +76,10 @@ private Q_SLOTS:
         const QByteArray body = binaryBody(300 * 1024);
         m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = body});
 
+        ConsoleCapture console;
         const QString path = waitForTask(
             ResultDownload::toFolder(m_api, QStringLiteral("tok1"), hubName, m_dir->path()));
+        QCOMPARE(console.text(), QByteArray()); // no "[API]" line for a download
 
         QCOMPARE(path, m_dir->filePath(saved));
         QVERIFY(contentOf(path) == body);

@@ -236,7 +236,7 @@ QWidget* ToolTab::buildBatchNote() {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Palette::tint(Role::accent, 0.1));
+            painter.setBrush(Palette::tint(Role::accent, kNoteTint));
             painter.drawRoundedRect(rect(), FileRow::kRadius, FileRow::kRadius);
         }
     };
@@ -244,7 +244,8 @@ QWidget* ToolTab::buildBatchNote() {
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(iconLabel(QStringLiteral("burst_mode"), Role::accent, 18), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(QStringLiteral("burst_mode"), Role::accent, kNoteIconSize), 0,
+                   Qt::AlignTop);
     row->addWidget(textLabel(tr("Batch mode: select multiple PDFs — all will be converted to B/W "
                                 "and saved to your chosen folder."),
                              TextStyle::Caption, Role::secondaryText),
@@ -256,7 +257,7 @@ QWidget* ToolTab::buildFolderRow() {
     auto* card = new Card;
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(iconLabel(QStringLiteral("folder"), Role::warning, 24));
+    row->addWidget(iconLabel(QStringLiteral("folder"), Role::warning, kFolderIconSize));
     m_folderLabel = new ElidedLabel;
     m_folderLabel->setFont(textFont(TextStyle::Body, m_folderLabel->font()));
     row->addWidget(m_folderLabel, 1);

@@ -33,6 +33,9 @@ public:
     static constexpr int kSpacing = 16;
     static constexpr int kHeaderIconSize = 32;
     static constexpr int kRowIconSize = 20;
+    static constexpr int kFolderIconSize = 24;
+    static constexpr int kNoteIconSize = 18;
+    static constexpr qreal kNoteTint = 0.1;
     static constexpr int kRunButtonHeight = 48;
     static constexpr int kSpinnerDiameter = 36;
 

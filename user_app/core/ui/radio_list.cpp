@@ -1,10 +1,10 @@
 #include "core/ui/radio_list.h"
 
 #include "core/theme.h"
+#include "core/ui/pressable.h"
 #include "core/ui/state_layer.h"
 #include "core/ui/text_style.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,8 +18,7 @@ QFont labelFont(QFont font) {
 
 RadioItem::RadioItem(const QString& text, QWidget* parent)
     : QRadioButton(text, parent) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
+    Pressable::makePressable(*this);
     setAutoExclusive(false);
     setFont(labelFont(font()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -41,12 +40,6 @@ bool RadioItem::hitButton(const QPoint& pos) const {
 void RadioItem::nextCheckState() {
     if (!isChecked())
         setChecked(true);
-}
-
-bool RadioItem::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QRadioButton::event(event);
 }
 
 void RadioItem::paintEvent(QPaintEvent*) {

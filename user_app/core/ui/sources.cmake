@@ -10,6 +10,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/icon_button.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_button.h
   ${CMAKE_CURRENT_LIST_DIR}/overlay.cpp ${CMAKE_CURRENT_LIST_DIR}/overlay.h
   ${CMAKE_CURRENT_LIST_DIR}/pill.cpp ${CMAKE_CURRENT_LIST_DIR}/pill.h
+  ${CMAKE_CURRENT_LIST_DIR}/pressable.cpp ${CMAKE_CURRENT_LIST_DIR}/pressable.h
   ${CMAKE_CURRENT_LIST_DIR}/progress_ring.cpp ${CMAKE_CURRENT_LIST_DIR}/progress_ring.h
   ${CMAKE_CURRENT_LIST_DIR}/radio_list.cpp ${CMAKE_CURRENT_LIST_DIR}/radio_list.h
   ${CMAKE_CURRENT_LIST_DIR}/scroll_column.cpp ${CMAKE_CURRENT_LIST_DIR}/scroll_column.h

@@ -257,13 +257,13 @@ void DashboardScreen::_navigateToFolder(qint64 id) {
 
 QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
     const QPointer<DashboardScreen> self(this);
-    const quint64 load = ++m_folderLoad;
+    const LatestRequest::Ticket load = m_folderLoad.start();
     try {
         const QJsonObject contents = co_await _api.get(folderPath("/api/folders/%1/contents", id));
-        if (!self || load != m_folderLoad)
+        if (!self || !m_folderLoad.isCurrent(load))
             co_return;
         const QJsonObject path = co_await _api.get(folderPath("/api/folders/breadcrumb/%1", id));
-        if (!self || load != m_folderLoad)
+        if (!self || !m_folderLoad.isCurrent(load))
             co_return;
         const std::optional<QJsonArray> files =
             HubJson::list(contents.value(QStringLiteral("files")));
@@ -283,7 +283,7 @@ QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
 
 void DashboardScreen::_navigateToRoot() {
     // A folder load still under way would open its folder again once it answers.
-    ++m_folderLoad;
+    m_folderLoad.supersede();
     setState([&] {
         _currentFolderId.reset();
         _breadcrumb = QJsonArray();
@@ -298,13 +298,13 @@ void DashboardScreen::_onSearchChanged() {
         return;
     }
     // An answer still under way belongs to a text that is gone.
-    ++m_search;
+    m_search.supersede();
     setState([&] { _isSearching = false; });
 }
 
 QCoro::Task<> DashboardScreen::_performSearch(QString query) {
     const QPointer<DashboardScreen> self(this);
-    const quint64 search = ++m_search;
+    const LatestRequest::Ticket search = m_search.start();
     setState([&] { _isSearching = true; });
     QJsonArray results; // a failed search shows none
     const QString path = QStringLiteral("/api/files/search");
@@ -317,7 +317,7 @@ QCoro::Task<> DashboardScreen::_performSearch(QString query) {
     } catch (...) {
     }
     // Only the answer to the newest text is shown.
-    if (!self || search != m_search)
+    if (!self || !m_search.isCurrent(search))
         co_return;
     setState([&] { _searchResults = results; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/latest_request.h"
 #include "services/api_service.h"
 
 #include <QHash>
@@ -75,12 +76,14 @@ private:
     bool _isSearching = false;
     SearchField* _searchController;
 
-    // Requests overlap and are never cancelled; these tell a current answer from an overtaken one.
+    // Requests overlap and are never cancelled. Of the file loads, the newest answer that arrived
+    // stands (an older one arriving later does not replace it); a folder load and a search count
+    // only while they are the newest.
     quint64 m_loadsStarted = 0;
     quint64 m_loadApplied = 0; // the newest load whose answer the lists hold
     int m_loadsRunning = 0;
-    quint64 m_folderLoad = 0;
-    quint64 m_search = 0;
+    LatestRequest m_folderLoad;
+    LatestRequest m_search;
 
     QStackedWidget* m_mainView = nullptr;
     QWidget* m_tabsView = nullptr;

@@ -97,7 +97,11 @@ void BreadcrumbBar::setPath(const QJsonArray& breadcrumb, std::optional<qint64> 
         return;
     m_shown = breadcrumb;
     m_shownCurrent = currentFolderId;
-    qDeleteAll(m_pathWidgets);
+    // Deleted later: the click on a link may be what changed the path, inside its own signal.
+    for (QWidget* widget : std::as_const(m_pathWidgets)) {
+        widget->hide();
+        widget->deleteLater();
+    }
     m_pathWidgets.clear();
     m_links.clear();
     m_current.clear();

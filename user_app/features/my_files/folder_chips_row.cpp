@@ -33,7 +33,11 @@ void FolderChipsRow::setFolders(const QJsonArray& folders) {
     if (folders == m_shown && m_chips.size() == folders.size())
         return;
     m_shown = folders;
-    qDeleteAll(m_chips);
+    // Deleted later: the click on a chip may be what changed the folders, inside its own signal.
+    for (Chip* chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->deleteLater();
+    }
     m_chips.clear();
     for (const QJsonValue& entry : folders) {
         // An entry that is not an object still gets its chip, with an empty name and no id.

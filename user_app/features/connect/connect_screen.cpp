@@ -66,6 +66,7 @@ QString lookupFailure(const std::exception& error) {
         network && network->hubUnreachable())
         return QStringLiteral("Cannot reach the office hub. Check the IP address and port.");
     const QString text = QString::fromUtf8(error.what());
+    // By design, "404" anywhere in the text counts as an unknown code, not only as a status.
     if (text.contains(kInvalidCode) || text.contains(QLatin1String("404")))
         return kInvalidCode;
     return QStringLiteral("Could not connect: ") + errorText(error);

@@ -68,6 +68,7 @@ private:
     QCoro::Task<> _connect();
     void searchAgain();
 
+    // What the screen is given.
     ApiService& m_api;
     InviteFound m_onInviteFound;
     DiscoveryConfig m_discovery;
@@ -75,9 +76,7 @@ private:
     // no longer current probes no further and changes nothing.
     LatestRequest m_searchRun;
 
-    TextField* _inviteController = nullptr;
-    TextField* _ipController = nullptr;
-    TextField* _portController = nullptr;
+    // State, by the design's names.
     bool _isLoading = false;
     std::optional<QString> _error;
     bool _isDiscovering = true;
@@ -86,6 +85,10 @@ private:
     std::optional<QString> _connectedUrl;
     QStringList _discoveredHubs;
 
+    // Widgets, made once and refreshed from the state (the fields by the design's names).
+    TextField* _inviteController = nullptr;
+    TextField* _ipController = nullptr;
+    TextField* _portController = nullptr;
     StatusBadge* m_badge = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;

@@ -47,7 +47,7 @@ QString folderPath(const char* pattern, qint64 id) {
 
 DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     : QWidget(parent)
-    , _api(api)
+    , m_api(api)
     , _tabController(new TabController(tabCount, this))
     , _searchController(new SearchField) {
     setAutoFillBackground(true);
@@ -118,6 +118,7 @@ QWidget* DashboardScreen::buildAppBar() {
 
 FileList* DashboardScreen::_buildFileList(const QString& emptyMessage) {
     auto* list = new FileList(emptyMessage, FileList::EmptyStyle::IconAndMessage);
+    // Every file list, the open folder's too, pulls to reload the root lists: that is the design.
     list->setOnRefresh([this] { return _loadFiles(); });
     return list;
 }
@@ -222,9 +223,9 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
     setState([&] { _isLoading = true; });
 
     // All three requests are under way before the first answer is awaited.
-    auto mine = settled(_api.get(QStringLiteral("/api/files/my")));
-    auto shared = settled(_api.get(QStringLiteral("/api/files/shared-with-me")));
-    auto tree = settled(_api.get(QStringLiteral("/api/folders/tree")));
+    auto mine = settled(m_api.get(QStringLiteral("/api/files/my")));
+    auto shared = settled(m_api.get(QStringLiteral("/api/files/shared-with-me")));
+    auto tree = settled(m_api.get(QStringLiteral("/api/folders/tree")));
     const std::optional<QJsonObject> mineAnswer = co_await std::move(mine);
     const std::optional<QJsonObject> sharedAnswer = co_await std::move(shared);
     const std::optional<QJsonObject> treeAnswer = co_await std::move(tree);
@@ -259,10 +260,10 @@ QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
     const QPointer<DashboardScreen> self(this);
     const LatestRequest::Ticket load = m_folderLoad.start();
     try {
-        const QJsonObject contents = co_await _api.get(folderPath("/api/folders/%1/contents", id));
+        const QJsonObject contents = co_await m_api.get(folderPath("/api/folders/%1/contents", id));
         if (!self || !m_folderLoad.isCurrent(load))
             co_return;
-        const QJsonObject path = co_await _api.get(folderPath("/api/folders/breadcrumb/%1", id));
+        const QJsonObject path = co_await m_api.get(folderPath("/api/folders/breadcrumb/%1", id));
         if (!self || !m_folderLoad.isCurrent(load))
             co_return;
         const std::optional<QJsonArray> files =
@@ -310,7 +311,7 @@ QCoro::Task<> DashboardScreen::_performSearch(QString query) {
     const QString path = QStringLiteral("/api/files/search");
     const ApiService::Query q{{QStringLiteral("q"), query}};
     try {
-        const QJsonObject answer = co_await _api.get(path, q);
+        const QJsonObject answer = co_await m_api.get(path, q);
         if (!self)
             co_return;
         results = HubJson::list(answer.value(QStringLiteral("results"))).value_or(QJsonArray());

@@ -62,9 +62,10 @@ private:
     [[nodiscard]] QWidget* _buildSearchResults();
     [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
 
-    ApiService& _api;
+    // What the screen is given.
+    ApiService& m_api;
 
-    TabController* _tabController;
+    // State, by the design's names.
     QJsonArray _myFiles;
     QJsonArray _sharedFiles;
     QJsonArray _searchResults;
@@ -74,7 +75,6 @@ private:
     std::optional<qint64> _currentFolderId;
     bool _isLoading = true;
     bool _isSearching = false;
-    SearchField* _searchController;
 
     // Requests overlap and are never cancelled. Of the file loads, the newest answer that arrived
     // stands (an older one arriving later does not replace it); a folder load and a search count
@@ -85,6 +85,9 @@ private:
     LatestRequest m_folderLoad;
     LatestRequest m_search;
 
+    // Widgets, made once and refreshed from the state (the controllers by the design's names).
+    TabController* _tabController;
+    SearchField* _searchController;
     QStackedWidget* m_mainView = nullptr;
     QWidget* m_tabsView = nullptr;
     QWidget* m_folderView = nullptr;

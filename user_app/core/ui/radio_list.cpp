@@ -1,6 +1,7 @@
 #include "core/ui/radio_list.h"
 
 #include "core/theme.h"
+#include "core/ui/discard_later.h"
 #include "core/ui/pressable.h"
 #include "core/ui/state_layer.h"
 #include "core/ui/text_style.h"
@@ -87,12 +88,7 @@ void RadioList::setItems(const QStringList& items) {
     if (items == m_items)
         return;
     m_items = items;
-    // The old rows may be inside their own click handler (a choice that changes the list).
-    for (RadioItem* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
+    discardLater(m_rows); // a choice may change the list
     for (const QString& item : items) {
         auto* row = new RadioItem(item, this);
         connect(row, &RadioItem::clicked, this, [this, row] { choose(row); });

@@ -4,6 +4,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/card.cpp ${CMAKE_CURRENT_LIST_DIR}/card.h
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp ${CMAKE_CURRENT_LIST_DIR}/chip.h
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp ${CMAKE_CURRENT_LIST_DIR}/dialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/discard_later.h
   ${CMAKE_CURRENT_LIST_DIR}/easing.cpp ${CMAKE_CURRENT_LIST_DIR}/easing.h
   ${CMAKE_CURRENT_LIST_DIR}/error_band.cpp ${CMAKE_CURRENT_LIST_DIR}/error_band.h
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp ${CMAKE_CURRENT_LIST_DIR}/icon.h

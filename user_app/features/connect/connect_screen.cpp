@@ -90,13 +90,9 @@ ConnectScreen::~ConnectScreen() = default;
 
 void ConnectScreen::buildWidgets() {
     setAutoFillBackground(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(kMaxWidth, this);
-    outer->addWidget(scroll);
+    const ScrollColumn* scroll = ScrollColumn::fill(*this, kMaxWidth, kSectionSpacing);
     QWidget* column = scroll->column();
     QVBoxLayout* layout = scroll->columnLayout();
-    layout->setSpacing(kSectionSpacing);
     // Made in this order, which is also the order of the keyboard focus.
     layout->addLayout(buildHeader(column));
     layout->addWidget(buildHubChoice(column));

@@ -1,6 +1,7 @@
 #include "features/my_files/breadcrumb_bar.h"
 
 #include "core/theme.h"
+#include "core/ui/discard_later.h"
 #include "core/ui/icon.h"
 #include "core/ui/pressable.h"
 #include "core/ui/text_style.h"
@@ -97,12 +98,7 @@ void BreadcrumbBar::setPath(const QJsonArray& breadcrumb, std::optional<qint64> 
         return;
     m_shown = breadcrumb;
     m_shownCurrent = currentFolderId;
-    // Deleted later: the click on a link may be what changed the path, inside its own signal.
-    for (QWidget* widget : std::as_const(m_pathWidgets)) {
-        widget->hide();
-        widget->deleteLater();
-    }
-    m_pathWidgets.clear();
+    discardLater(m_pathWidgets); // a click on a link may change the path
     m_links.clear();
     m_current.clear();
 

@@ -21,7 +21,7 @@ bool NetworkError::hubUnreachable() const noexcept {
 }
 
 QString errorText(const std::exception& error) {
-    // Deliberately every occurrence, wherever it stands, not only a leading one.
+    // By design every "Exception: " goes, wherever it stands, not only a leading one.
     return QString::fromUtf8(error.what()).remove(QStringLiteral("Exception: "));
 }
 

@@ -80,7 +80,11 @@ FakeHub::FakeHub(QObject* parent)
     connect(&m_server, &QTcpServer::newConnection, this, &FakeHub::accept);
 }
 
-FakeHub::~FakeHub() = default;
+FakeHub::~FakeHub() {
+    // The open connections close with the server, after the members their handlers use.
+    for (QTcpSocket* socket : m_state.keys())
+        socket->disconnect(this);
+}
 
 bool FakeHub::listen() {
     return m_server.listen(QHostAddress::LocalHost, 0);

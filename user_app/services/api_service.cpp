@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "services/multipart_body.h"
 
+#include <QByteArrayView>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QThread>
 #include <exception>
 #include <memory>
@@ -125,9 +125,9 @@ QString errorText(const std::exception& error) {
 }
 
 QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = utf8.decode(body);
-    if (utf8.hasError())
+    // Checked in place: decoding a listing of many files into a string only to check it took
+    // as long again as copying it.
+    if (!QByteArrayView(body).isValidUtf8())
         throw FormatError(QStringLiteral("The hub's answer is not valid UTF-8."));
 
     // Parsed inside a list so that any JSON value, not only an object or a list, is recognised.

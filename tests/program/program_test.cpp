@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,12 +46,17 @@ struct Run {
         output += process.readAllStandardOutput();
         return output.split('\n').contains(line);
     }
+    // Waits up to 10 s for the line: the window may map before the output reached us.
     QByteArray lineStartingWith(const QByteArray& start) {
-        output += process.readAllStandardOutput();
-        for (const QByteArray& line : output.split('\n')) {
-            if (line.startsWith(start))
-                return line.mid(start.size());
-        }
+        QDeadlineTimer deadline(10000);
+        do {
+            output += process.readAllStandardOutput();
+            for (const QByteArray& line : output.split('\n')) {
+                if (line.startsWith(start) && output.contains(line + '\n'))
+                    return line.mid(start.size());
+            }
+        } while (!deadline.hasExpired() &&
+                 process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))));
         return {};
     }
 };

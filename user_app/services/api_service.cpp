@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "services/multipart_body.h"
 
+#include <QByteArrayView>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDateTime>

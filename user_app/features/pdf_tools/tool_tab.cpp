@@ -5,8 +5,10 @@
 #include "core/ui/card.h"
 #include "core/ui/icon.h"
 #include "core/ui/icon_button.h"
+#include "core/ui/pressable.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/surface.h"
 #include "core/ui/text_style.h"
 
 #include <QAbstractButton>
@@ -66,7 +68,7 @@ private:
 };
 
 // The bordered area that opens the file picker when clicked, and takes PDFs dropped on it.
-class ToolTab::BrowseArea : public QAbstractButton {
+class ToolTab::BrowseArea : public Pressable {
 public:
     static constexpr int kHeight = 148;
     static constexpr int kIconSize = 48;
@@ -80,9 +82,6 @@ public:
         setText(tr("Tap to browse PDFs"));
         setAccessibleName(text());
         setAccessibleDescription(hint());
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setAcceptDrops(true);
         setFixedHeight(kHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -97,7 +96,7 @@ protected:
         const QColor edge = isEnabled() ? Role::accent : Role::muted;
         const QRectF area =
             QRectF(rect()).adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2);
-        qreal fill = kFill + StateLayer::opacity(*this, isDown());
+        qreal fill = kFill + stateLayer();
         if (m_dragging)
             fill += StateLayer::kPressed;
         painter.setPen(
@@ -130,7 +129,7 @@ protected:
             click();
             return;
         }
-        QAbstractButton::keyPressEvent(event);
+        Pressable::keyPressEvent(event);
     }
 
     void dragEnterEvent(QDragEnterEvent* event) override {
@@ -172,7 +171,6 @@ private:
 // One chosen file: the PDF mark, the name and the icon that removes it.
 struct ToolTab::FileRow {
     static constexpr int kHeight = 48;
-    static constexpr qreal kRadius = 8;
 
     QWidget* widget = nullptr;
     ElidedLabel* name = nullptr;
@@ -230,17 +228,7 @@ QWidget* ToolTab::buildHeader(const QString& title, const QString& description,
 
 QWidget* ToolTab::buildBatchNote() {
     // A faint accent band, as the design tints notes and badges.
-    class Note : public QWidget {
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Palette::tint(Role::accent, kNoteTint));
-            painter.drawRoundedRect(rect(), FileRow::kRadius, FileRow::kRadius);
-        }
-    };
-    auto* note = new Note;
+    auto* note = new Surface(Palette::tint(Role::accent, kNoteTint));
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
@@ -329,19 +317,8 @@ QWidget* ToolTab::buildBottom(const QString& iconName) {
 
 ToolTab::FileRow& ToolTab::row(int index) {
     while (m_fileRows.size() <= index) {
-        // A surface strip under each entry.
-        class Strip : public QWidget {
-        protected:
-            void paintEvent(QPaintEvent*) override {
-                QPainter painter(this);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(AppTheme::current().card.color);
-                painter.drawRoundedRect(rect(), FileRow::kRadius, FileRow::kRadius);
-            }
-        };
         FileRow fileRow;
-        fileRow.widget = new Strip;
+        fileRow.widget = new Surface(AppTheme::current().card.color);
         fileRow.widget->setFixedHeight(FileRow::kHeight);
         auto* layout = new QHBoxLayout(fileRow.widget);
         layout->setContentsMargins(12, 0, 4, 0);

@@ -2,9 +2,19 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 
-qint64 ProcessMemory::statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
+namespace {
+
+QString procFile(qint64 pid, const char* name) {
+    return QStringLiteral("/proc/%1/%2")
+        .arg(pid > 0 ? QString::number(pid) : QStringLiteral("self"), QLatin1String(name));
+}
+
+} // namespace
+
+qint64 ProcessMemory::statusKiB(const char* field, qint64 pid) {
+    QFile status(procFile(pid, "status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -13,7 +23,7 @@ qint64 ProcessMemory::statusKiB(const char* field) {
     return -1;
 }
 
-bool ProcessMemory::resetPeak() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+bool ProcessMemory::resetPeak(qint64 pid) {
+    QFile clearRefs(procFile(pid, "clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }

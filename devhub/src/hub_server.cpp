@@ -14,8 +14,8 @@ namespace {
 // a busy office at once.
 constexpr std::size_t kWorkers = 64;
 
-// An upload that carries no file at all is refused by the multipart reader before it reaches
-// its route; it gets the route's own answer.
+// An upload that the multipart reader cannot take (no file at all, a body cut short) is left
+// without an answer by its route; it gets the route's own.
 QString emptyUploadError(const std::string& path) {
     if (path == "/api/pdf/merge")
         return QStringLiteral("Select at least 2 PDF files");

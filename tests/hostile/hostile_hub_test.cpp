@@ -6,6 +6,7 @@
 #include "core/ui/button.h"
 #include "core/ui/card_list_view.h"
 #include "core/ui/icon_button.h"
+#include "core/ui/pill.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
 #include "core/ui/text_field.h"
@@ -16,11 +17,14 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
 #include "features/notifications/notifications_screen.h"
+#include "features/pdf_tools/pdf_tools_screen.h"
+#include "features/pdf_tools/tool_tab.h"
 #include "services/api_service.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
 #include "support/hostile_answers.h"
 #include "support/screen_helpers.h"
+#include "support/scripted_file_dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,6 +35,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -113,6 +118,8 @@ private Q_SLOTS:
     void listing();
     void notifications_data();
     void notifications();
+    void pdfStatus_data();
+    void pdfStatus();
 
 private:
     // Shows `screens` side by side in the test's window.
@@ -384,6 +391,55 @@ void HostileHubTest::notifications() {
         QCOMPARE(painted(screen->listView(), 0), painted(screen->listView(), 1));
     QVERIFY(clickLands(part<AppBar>(*screen)->backButton()));
     QCOMPARE(back, 1);
+}
+
+// --- The PDF engine check ----------------------------------------------------------------------
+
+void HostileHubTest::pdfStatus_data() {
+    QTest::addColumn<FakeHub::Reply>("reply");
+    QTest::addColumn<QString>("pill");
+    const QByteArray good = R"({"ghostscriptAvailable":true})";
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << "GS Ready";
+    for (const Answer& answer : transportFailures(good))
+        QTest::newRow(answer.name) << answer.reply << "GS Offline";
+    for (const auto& [type, value] : wrongValues(true))
+        QTest::newRow(qPrintable("ghostscriptAvailable: " + type))
+            << FakeHub::Reply::json(200, withKey(good, "ghostscriptAvailable", value))
+            << "GS Offline";
+}
+
+void HostileHubTest::pdfStatus() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QString, pill);
+    m_hub->route("GET", QStringLiteral("/api/pdf/status"), reply);
+    m_api.token = QStringLiteral("tok");
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("a.pdf"));
+    auto dialogs = std::make_unique<ScriptedFileDialogs>();
+    dialogs->fileAnswers = {{pdf}};
+    dialogs->folderAnswers = {folder.path()};
+    FileDialogs::setInstance(std::move(dialogs));
+    m_hub->setHoldAll(true);
+    auto* screen = new PdfToolsScreen(m_api);
+    QVERIFY(show({screen}));
+    QVERIFY(m_hub->waitForRequests(1));
+
+    // The user picks a file and a folder while the check runs.
+    ToolTab* merge = screen->toolTab(PdfToolsScreen::mergeTool);
+    QVERIFY(clickLands(merge->browseArea()));
+    QVERIFY(clickLands(merge->folderButton()));
+    QCOMPARE(screen->files(PdfToolsScreen::mergeTool), QStringList{pdf});
+    m_hub->setHoldAll(false);
+    m_hub->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->checkingGs(), kRowTimeoutMs);
+    FileDialogs::setInstance(nullptr);
+
+    QCOMPARE(screen->enginePill()->text(), pill);
+    QVERIFY(screen->enginePill()->isVisible());
+    QCOMPARE(screen->files(PdfToolsScreen::mergeTool), QStringList{pdf});
+    QCOMPARE(screen->outputDir(PdfToolsScreen::mergeTool), std::optional(folder.path()));
+    QVERIFY(clickLands(screen->tabBar()->tab(PdfToolsScreen::grayTool)));
+    QTRY_COMPARE(screen->tabController()->index(), int(PdfToolsScreen::grayTool));
 }
 
 QTEST_MAIN(HostileHubTest)

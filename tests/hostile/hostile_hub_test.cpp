@@ -5,6 +5,7 @@
 #include "core/ui/app_bar.h"
 #include "core/ui/button.h"
 #include "core/ui/card_list_view.h"
+#include "core/ui/chip.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/pill.h"
 #include "core/ui/tab_bar.h"
@@ -16,6 +17,7 @@
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
+#include "features/my_files/folder_chips_row.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/pdf_tools/pdf_tools_screen.h"
 #include "features/pdf_tools/tool_tab.h"
@@ -25,14 +27,17 @@
 #include "support/hostile_answers.h"
 #include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
+#include "support/wait_for.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -120,6 +125,11 @@ private Q_SLOTS:
     void notifications();
     void pdfStatus_data();
     void pdfStatus();
+    void redirectElsewhere_data();
+    void redirectElsewhere();
+    void markupShowsAsTyped_data();
+    void markupShowsAsTyped();
+    void paintedMarkupIsExposedAsTyped();
 
 private:
     // Shows `screens` side by side in the test's window.
@@ -440,6 +450,178 @@ void HostileHubTest::pdfStatus() {
     QCOMPARE(screen->outputDir(PdfToolsScreen::mergeTool), std::optional(folder.path()));
     QVERIFY(clickLands(screen->tabBar()->tab(PdfToolsScreen::grayTool)));
     QTRY_COMPARE(screen->tabController()->index(), int(PdfToolsScreen::grayTool));
+}
+
+// --- Redirects -----------------------------------------------------------------------------------
+
+void HostileHubTest::redirectElsewhere_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("target"); // {port}: the other server's
+    for (const char* kind : {"sign-in", "listing", "upload"})
+        for (const int status : {301, 302, 303, 307, 308})
+            for (const auto& [name, target] :
+                 {std::pair{"another port", "http://127.0.0.1:{port}/api/x"},
+                  std::pair{"another host", "http://localhost:{port}/api/x"},
+                  std::pair{"another scheme", "https://127.0.0.1:{port}/api/x"},
+                  std::pair{"no scheme, another port", "//127.0.0.1:{port}/api/x"}})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2, %3").arg(kind).arg(status).arg(name)))
+                    << QString::fromLatin1(kind) << status << QString::fromLatin1(target);
+}
+
+void HostileHubTest::redirectElsewhere() {
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, target);
+    FakeHub elsewhere; // records whatever reaches it
+    QVERIFY(elsewhere.listen());
+    const QByteArray location =
+        QString(target)
+            .replace(QLatin1String("{port}"), QString::number(elsewhere.port()))
+            .toUtf8();
+    const FakeHub::Reply away{.status = status, .headers = {{"Location", location}}};
+    m_hub->route("POST", QStringLiteral("/api/auth/login"), away);
+    m_hub->route("GET", QStringLiteral("/api/files/my"), away);
+    m_hub->route("POST", QStringLiteral("/api/files/upload"), away);
+    m_api.token = QStringLiteral("secret-token");
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("a.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 secret content") > 0);
+    file.close();
+
+    QCoro::Task<QJsonObject> call =
+        kind == QLatin1String("sign-in")
+            ? m_api.post(QStringLiteral("/api/auth/login"),
+                         QJsonObject{{"inviteCode", "VELTO-AB12CD"}, {"password", "secret-pass"}})
+        : kind == QLatin1String("listing")
+            ? m_api.get(QStringLiteral("/api/files/my"))
+            : m_api.uploadFiles(QStringLiteral("/api/files/upload"), {file.fileName()});
+    QString failure;
+    try {
+        waitForTask(std::move(call));
+    } catch (const NetworkError& error) {
+        failure = errorText(error);
+    }
+    QCOMPARE(failure, QStringLiteral("The hub redirected the request to another server, which "
+                                     "was not followed."));
+    QCOMPARE(m_hub->requests().size(), 1);
+    // Anything sent there before the call ended has arrived by the time the sentinel has.
+    QVERIFY(elsewhere.passSentinel());
+    QVERIFY(elsewhere.requests().isEmpty());
+    QCOMPARE(elsewhere.connectionCount(), 0);
+}
+
+// --- Text from the hub is text ------------------------------------------------------------------
+
+void HostileHubTest::markupShowsAsTyped_data() {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("shown"); // labels that must show exactly this
+    QTest::newRow("login") << "login" << QStringList{"Welcome back, <i>Ana</i>!"};
+    QTest::newRow("setup") << "setup"
+                           << QStringList{"Welcome, <b>Chen</b>!", R"(<img src="x.png"> refused)"};
+    QTest::newRow("connect")
+        << "connect"
+        << QStringList{R"(Could not connect: <b>down</b> <a href="https://example.org">here</a>)"};
+    QTest::newRow("pdf job") << "pdf job" << QStringList{"❌ Merge failed: <b>busy</b>&amp;"};
+}
+
+void HostileHubTest::markupShowsAsTyped() {
+    QFETCH(QString, screen);
+    QFETCH(QStringList, shown);
+    const auto error = [](const char* text) {
+        return FakeHub::Reply::json(500, QJsonDocument(QJsonObject{{"error", text}}).toJson());
+    };
+    m_hub->route("POST", QStringLiteral("/api/auth/set-password"),
+                 error(R"(<img src="x.png"> refused)"));
+    m_hub->route("POST", QStringLiteral("/api/auth/lookup-invite"),
+                 error(R"(<b>down</b> <a href="https://example.org">here</a>)"));
+    m_hub->route("POST", QStringLiteral("/api/pdf/merge"), error("<b>busy</b>&amp;"));
+    m_api.token = QStringLiteral("tok");
+    FakeProber prober;
+    prober.hubAt(m_hub->baseUrl());
+    QTemporaryDir folder;
+    if (screen == QLatin1String("login")) {
+        QVERIFY(show({new LoginScreen(m_api, "VELTO-AB12CD", "<i>Ana</i>", [] {})}));
+    } else if (screen == QLatin1String("setup")) {
+        auto* setup = new SetupScreen(m_api, "<b>Chen</b>", "VELTO-CH3N89", [] {});
+        QVERIFY(show({setup}));
+        for (TextField* field : setup->findChildren<TextField*>())
+            field->setText(QStringLiteral("pass"));
+        QVERIFY(clickLands(part<Button>(*setup, "getStartedButton")));
+    } else if (screen == QLatin1String("connect")) {
+        auto* connect = new ConnectScreen(
+            m_api, [](const QString&, const QString&, bool) {},
+            prober.config({m_hub->baseUrl()}, false));
+        QVERIFY(show({connect}));
+        QTRY_VERIFY(connect->hubFound());
+        part<TextField>(*connect, "inviteField")->setText(QStringLiteral("VELTO-AB12CD"));
+        QVERIFY(clickLands(part<Button>(*connect, "connectButton")));
+    } else {
+        for (const char* name : {"a.pdf", "b.pdf"}) {
+            QFile pdf(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4") > 0);
+        }
+        auto dialogs = std::make_unique<ScriptedFileDialogs>();
+        dialogs->fileAnswers = {{folder.filePath("a.pdf"), folder.filePath("b.pdf")}};
+        dialogs->folderAnswers = {folder.path()};
+        FileDialogs::setInstance(std::move(dialogs));
+        auto* pdfTools = new PdfToolsScreen(m_api);
+        QVERIFY(show({pdfTools}));
+        ToolTab* merge = pdfTools->toolTab(PdfToolsScreen::mergeTool);
+        QVERIFY(clickLands(merge->browseArea()));
+        QVERIFY(clickLands(merge->folderButton()));
+        FileDialogs::setInstance(nullptr);
+        QVERIFY(clickLands(merge->runButton()));
+    }
+
+    const auto labelShows = [this](const QString& text) {
+        for (const QLabel* label : m_window->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    for (const QString& text : shown)
+        QTRY_VERIFY2(labelShows(text), qPrintable(text));
+    // No label in the window takes anything for markup.
+    for (const QLabel* label : m_window->findChildren<QLabel*>())
+        QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),
+                 qPrintable(label->text()));
+}
+
+// Cards are painted; what they show is also what screen readers read, as written.
+void HostileHubTest::paintedMarkupIsExposedAsTyped() {
+    const QString name = QStringLiteral("<b>Plan</b> & <img src=x>.pdf");
+    const QString folderName = QStringLiteral("<i>Legal</i>");
+    const QString title = QStringLiteral("<a href=\"x\">Ben</a> shared a file");
+    const QString body = QStringLiteral("<h1>Big</h1>");
+    const auto answer = [](const QJsonObject& object) {
+        return FakeHub::Reply::json(200, QJsonDocument(object).toJson());
+    };
+    m_hub->route("GET", QStringLiteral("/api/files/my"),
+                 answer({{"files", QJsonArray{QJsonObject{{"id", 1}, {"filename", name}}}}}));
+    m_hub->route("GET", QStringLiteral("/api/files/shared-with-me"), answer({}));
+    m_hub->route("GET", QStringLiteral("/api/folders/tree"),
+                 answer({{"folders", QJsonArray{QJsonObject{{"id", 2}, {"name", folderName}}}}}));
+    m_hub->route("GET", QStringLiteral("/api/notifications"),
+                 answer({{"notifications",
+                          QJsonArray{QJsonObject{{"id", 3}, {"title", title}, {"body", body}}}}}));
+    m_api.token = QStringLiteral("tok");
+    auto* files = new DashboardScreen(m_api);
+    auto* notifications = new NotificationsScreen(m_api);
+    QVERIFY(show({files, notifications}));
+    QTRY_VERIFY(!files->isLoading() && !notifications->isLoading());
+
+    const QModelIndex file =
+        files->findChild<FileList*>(QStringLiteral("mineList"))->model()->index(0, 0);
+    QCOMPARE(file.data(Qt::AccessibleTextRole).toString(), name);
+    const QList<Chip*> chips = files->findChild<FolderChipsRow*>()->folderChips();
+    QCOMPARE(chips.size(), 1);
+    QVERIFY2(chips.first()->accessibleName().startsWith(folderName),
+             qPrintable(chips.first()->accessibleName()));
+    const QModelIndex note = notifications->listView()->model()->index(0, 0);
+    QCOMPARE(note.data(Qt::AccessibleTextRole).toString(), title);
+    QVERIFY(note.data(Qt::AccessibleDescriptionRole).toString().startsWith(body + '\n'));
 }
 
 QTEST_MAIN(HostileHubTest)

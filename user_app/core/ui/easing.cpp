@@ -19,3 +19,7 @@ QEasingCurve Easing::standardDecelerate() {
 QEasingCurve Easing::standardAccelerate() {
     return cubicBezier(0.3, 0, 1, 1);
 }
+
+QEasingCurve Easing::emphasizedDecelerate() {
+    return cubicBezier(0.05, 0.7, 0.1, 1);
+}

@@ -13,4 +13,6 @@ public:
     [[nodiscard]] static QEasingCurve standardDecelerate();
     // For things that leave the screen.
     [[nodiscard]] static QEasingCurve standardAccelerate();
+    // For larger things that enter the screen (a bottom sheet).
+    [[nodiscard]] static QEasingCurve emphasizedDecelerate();
 };

@@ -1,5 +1,6 @@
 # The widget kit.
 target_sources(tarnel_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/bottom_sheet.cpp ${CMAKE_CURRENT_LIST_DIR}/bottom_sheet.h
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp ${CMAKE_CURRENT_LIST_DIR}/button.h
   ${CMAKE_CURRENT_LIST_DIR}/card.cpp ${CMAKE_CURRENT_LIST_DIR}/card.h
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp ${CMAKE_CURRENT_LIST_DIR}/chip.h
@@ -8,11 +9,13 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/error_band.cpp ${CMAKE_CURRENT_LIST_DIR}/error_band.h
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp ${CMAKE_CURRENT_LIST_DIR}/icon.h
   ${CMAKE_CURRENT_LIST_DIR}/icon_button.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_button.h
+  ${CMAKE_CURRENT_LIST_DIR}/list_item.cpp ${CMAKE_CURRENT_LIST_DIR}/list_item.h
   ${CMAKE_CURRENT_LIST_DIR}/overlay.cpp ${CMAKE_CURRENT_LIST_DIR}/overlay.h
   ${CMAKE_CURRENT_LIST_DIR}/pill.cpp ${CMAKE_CURRENT_LIST_DIR}/pill.h
   ${CMAKE_CURRENT_LIST_DIR}/progress_ring.cpp ${CMAKE_CURRENT_LIST_DIR}/progress_ring.h
   ${CMAKE_CURRENT_LIST_DIR}/radio_list.cpp ${CMAKE_CURRENT_LIST_DIR}/radio_list.h
   ${CMAKE_CURRENT_LIST_DIR}/scroll_column.cpp ${CMAKE_CURRENT_LIST_DIR}/scroll_column.h
+  ${CMAKE_CURRENT_LIST_DIR}/segmented_button.cpp ${CMAKE_CURRENT_LIST_DIR}/segmented_button.h
   ${CMAKE_CURRENT_LIST_DIR}/shadow.cpp ${CMAKE_CURRENT_LIST_DIR}/shadow.h
   ${CMAKE_CURRENT_LIST_DIR}/snack_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/snack_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/state_layer.cpp ${CMAKE_CURRENT_LIST_DIR}/state_layer.h

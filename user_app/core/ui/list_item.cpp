@@ -1,0 +1,123 @@
+#include "core/ui/list_item.h"
+
+#include "core/theme.h"
+#include "core/ui/icon.h"
+#include "core/ui/state_layer.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+ListItem::ListItem(const QString& iconName, const QString& title, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_iconName(iconName)
+    , m_iconColor(Palette::white70) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setText(title);
+    setAccessibleName(title);
+}
+
+void ListItem::setIconColor(const QColor& color) {
+    m_iconColor = color;
+    update();
+}
+
+void ListItem::setTitleColor(std::optional<QColor> color) {
+    m_titleColor = std::move(color);
+    update();
+}
+
+QColor ListItem::titleColor() const {
+    return m_titleColor.value_or(AppTheme::current().colorScheme.onSurface);
+}
+
+void ListItem::setSubtitle(const QString& subtitle) {
+    m_subtitle = subtitle;
+    setAccessibleDescription(subtitle);
+    updateGeometry();
+    update();
+}
+
+void ListItem::setIndent(int indent) {
+    m_indent = std::max(0, indent);
+    updateGeometry();
+    update();
+}
+
+QFont ListItem::titleFont() const {
+    QFont titleFont = font();
+    titleFont.setPixelSize(kTitlePixelSize);
+    return titleFont;
+}
+
+QFont ListItem::subtitleFont() const {
+    QFont subtitleFont = font();
+    subtitleFont.setPixelSize(kSubtitlePixelSize);
+    return subtitleFont;
+}
+
+QSize ListItem::sizeHint() const {
+    const qreal text = std::max(QFontMetricsF(titleFont()).horizontalAdvance(title()),
+                                QFontMetricsF(subtitleFont()).horizontalAdvance(m_subtitle));
+    const int width = 2 * kPadding + m_indent + kIconSize + kIconGap + int(std::ceil(text));
+    return {width, m_subtitle.isEmpty() ? kOneLineHeight : kTwoLineHeight};
+}
+
+QSize ListItem::minimumSizeHint() const {
+    return {2 * kPadding + m_indent + kIconSize, sizeHint().height()};
+}
+
+bool ListItem::event(QEvent* event) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return QAbstractButton::event(event);
+}
+
+void ListItem::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return event->accept();
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ListItem::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor onSurface = AppTheme::current().colorScheme.onSurface;
+    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
+        painter.fillRect(rect(), Palette::tint(onSurface, layer));
+
+    const int iconLeft = kPadding + m_indent;
+    painter.drawPixmap(QPointF(iconLeft, (height() - kIconSize) / 2.0),
+                       Icon::pixmap(m_iconName, m_iconColor, kIconSize, *this));
+
+    const qreal textLeft = iconLeft + kIconSize + kIconGap;
+    const qreal textWidth = std::max<qreal>(0, width() - textLeft - kPadding);
+    const QFont titleText = titleFont();
+    const QFontMetricsF titleMetrics(titleText);
+    const QFont subtitleText = subtitleFont();
+    const QFontMetricsF subtitleMetrics(subtitleText);
+    const qreal block =
+        titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : kLineGap + subtitleMetrics.height());
+    qreal y = (height() - block) / 2;
+    painter.setFont(titleText);
+    painter.setPen(titleColor());
+    painter.drawText(QRectF(textLeft, y, textWidth, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title(), Qt::ElideRight, textWidth));
+    if (m_subtitle.isEmpty())
+        return;
+    y += titleMetrics.height() + kLineGap;
+    painter.setFont(subtitleText);
+    painter.setPen(Palette::muted);
+    painter.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QButtonGroup;
+
+// One segment of a SegmentedButton: a checkable button whose accessible name is its label. The
+// group is exclusive, so a click on the chosen segment keeps it chosen.
+class Segment : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit Segment(const QString& text, QWidget* parent = nullptr);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A choice of one among a few short options, side by side in one outlined pill. The chosen
+// segment is tinted and shows a check mark. Each segment takes the focus on its own; Space or
+// Enter chooses it.
+class SegmentedButton : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 40;
+    static constexpr int kPadding = 12;
+    static constexpr int kIconSize = 18;
+    static constexpr int kIconGap = 8;
+    static constexpr int kLabelPixelSize = 14;
+    static constexpr qreal kSelectedTint = 0.2;
+
+    explicit SegmentedButton(const QStringList& labels, QWidget* parent = nullptr);
+
+    [[nodiscard]] int currentIndex() const;
+    // Chooses a segment without emitting chosen().
+    void setCurrentIndex(int index);
+    [[nodiscard]] QList<Segment*> segments() const { return m_segments; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    // The user chose another segment.
+    void chosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QButtonGroup* m_group;
+    QList<Segment*> m_segments;
+    int m_shown = 0; // the segment chosen last, to tell a new choice from a repeated click
+};

@@ -1,7 +1,7 @@
 // The engine's C interface: starting the application, frames, registrars and the messenger.
 
-#include "engine_fixture.h"
-#include "test_app/test_app.h"
+#include "support/engine_fixture.h"
+#include "support/test_app/test_app.h"
 #include "ui_engine/ui_engine.h"
 #include "ui_engine/ui_engine_app.h"
 #include "ui_engine/ui_engine_linux.h"

@@ -1,6 +1,6 @@
 // The Linux additions: the top-level window, the keyboard focus of the view in it, the loop.
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "ui_engine/ui_engine_linux.h"
 
 #include <QApplication>

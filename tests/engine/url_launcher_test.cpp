@@ -1,6 +1,6 @@
 // The URL launcher plug-in, spoken to over the engine's channel as the application does.
 
-#include "engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "ui_engine/ui_engine_app.h"
 #include "url_launcher/url_launcher_plugin.h"
 

@@ -1,8 +1,8 @@
 // The program velto_qel_user as a user starts it: on a private X server, from the build tree, from
 // an installed prefix and from copies of it with an application library of the test's choice.
 
-#include "fake_portal.h"
-#include "x11_display.h"
+#include "support/fake_portal.h"
+#include "support/x11_display.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

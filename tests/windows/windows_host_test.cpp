@@ -1,11 +1,11 @@
 // The Windows host, velto_qel_user.exe from the MinGW build, run under Wine on a private X server
-// with the test engine in place of the engine (test_engine/test_engine.cpp says what it prints):
+// with the test engine in place of the engine (support/windows/test_engine says what it prints):
 // its window at each DPI, shown only after the first frame and closed with exit code 0; a failed
 // start; the arguments that reach the application; the title bar's colours; its resources. And
 // the tests of Win32Window and of the command line, which run under the same Wine.
 
-#include "wine.h"
-#include "x11_display.h"
+#include "support/wine.h"
+#include "support/x11_display.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

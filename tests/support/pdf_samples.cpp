@@ -1,4 +1,4 @@
-#include "pdf_samples.h"
+#include "support/pdf_samples.h"
 
 #include <memory>
 #include <qpdf/Buffer.hh>

@@ -2,12 +2,12 @@
 // from the invite code to the signed-in client.
 #include "core/ui/button.h"
 #include "core/ui/text_field.h"
-#include "fake_prober.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/setup_screen.h"
-#include "screen_helpers.h"
 #include "services/api_service.h"
 #include "support/fake_hub.h"
+#include "support/fake_prober.h"
+#include "support/screen_helpers.h"
 #include "support/wait_for.h"
 #include "user_shell.h"
 

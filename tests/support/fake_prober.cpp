@@ -1,4 +1,4 @@
-#include "fake_prober.h"
+#include "support/fake_prober.h"
 
 #include "services/api_service.h"
 

@@ -1,9 +1,9 @@
 // The program against the development hub: a tarnel-devhub on 127.0.0.1 with a free port and a
 // fresh data folder, so with the seeded demo office; the program on a private X server, read
 // through its accessibility tree on a private bus.
-#include "accessible_program.h"
-#include "devhub/hub_process.h"
-#include "x11_display.h"
+#include "support/accessible_program.h"
+#include "support/hub_process.h"
+#include "support/x11_display.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -3,11 +3,11 @@
 #include "core/ui/button.h"
 #include "core/ui/error_band.h"
 #include "core/ui/text_field.h"
-#include "fake_prober.h"
 #include "features/connect/connect_screen.h"
-#include "screen_helpers.h"
 #include "services/api_service.h"
 #include "support/fake_hub.h"
+#include "support/fake_prober.h"
+#include "support/screen_helpers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

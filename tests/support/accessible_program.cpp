@@ -1,6 +1,6 @@
-#include "accessible_program.h"
+#include "support/accessible_program.h"
 
-#include "x11_display.h"
+#include "support/x11_display.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

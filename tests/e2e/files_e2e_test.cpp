@@ -1,8 +1,8 @@
 // The Files screen of the program, signed in against the fake hub on 127.0.0.1, on a private X
 // server: read and driven through its accessibility tree on a private bus.
-#include "accessible_program.h"
+#include "support/accessible_program.h"
 #include "support/fake_hub.h"
-#include "x11_display.h"
+#include "support/x11_display.h"
 
 #include <QStandardPaths>
 #include <QTest>

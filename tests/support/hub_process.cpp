@@ -1,4 +1,4 @@
-#include "hub_process.h"
+#include "support/hub_process.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,9 +1,9 @@
 // The program as a user meets it on a first start: on a private X server, with the hub search
 // pointed at the fake hub on 127.0.0.1. The test reads the screen and acts on it through the
 // accessibility tree, which the program publishes on a private bus.
-#include "accessible_program.h"
+#include "support/accessible_program.h"
 #include "support/fake_hub.h"
-#include "x11_display.h"
+#include "support/x11_display.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

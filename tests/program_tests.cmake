@@ -1,3 +1,0 @@
-# The engine, the plug-ins and the program itself.
-add_subdirectory(engine)
-add_subdirectory(program)

@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 
+#include <QColor>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,6 +62,15 @@ private:
     [[nodiscard]] QWidget* _buildFolderView();
     [[nodiscard]] QWidget* _buildSearchResults();
     [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
+
+    // File actions (dashboard_file_actions.cpp): every file card opens the file's action sheet.
+    void connectFileActions();
+    void _showFileActions(const QJsonObject& file);
+    void _viewFile(const QJsonObject& file);
+    void _editFile(const QJsonObject& file);
+    QCoro::Task<> _deleteFile(QJsonObject file);
+    // A message at the bottom of the window.
+    void showMessage(const QString& text, std::optional<QColor> background = {});
 
     ApiService& _api;
 

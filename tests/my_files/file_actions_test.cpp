@@ -1,0 +1,416 @@
+// The file actions of the dashboard against the fake hub: the action sheet, View, Edit, Delete.
+#include "core/theme.h"
+#include "core/ui/button.h"
+#include "core/ui/chip.h"
+#include "core/ui/dialog.h"
+#include "core/ui/list_item.h"
+#include "core/ui/snack_bar.h"
+#include "core/ui/tab_controller.h"
+#include "features/my_files/dashboard_screen.h"
+#include "features/my_files/file_actions_sheet.h"
+#include "features/my_files/file_list.h"
+#include "features/my_files/file_list_model.h"
+#include "features/my_files/folder_chips_row.h"
+#include "features/my_files/search_field.h"
+#include "support/fake_hub.h"
+#include "support/files_hub.h"
+#include "support/wait_for.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QByteArray myFiles = R"({"files": [
+    {"id": 1, "filename": "a.pdf", "file_size": 10},
+    {"id": 2, "filename": "b.docx", "file_size": 2048}]})";
+const QByteArray sharedFiles = R"({"files": [
+    {"id": 3, "filename": "c.xlsx", "owner_name": "Ana", "permission_type": "view"},
+    {"id": 4, "filename": "d.txt", "owner_name": "Ben", "permission_type": "edit"}]})";
+const QByteArray tree = R"({"folders": [{"id": 7, "name": "Contracts"}]})";
+
+QStringList titlesOf(const FileActionsSheet& sheet) {
+    QStringList titles;
+    for (const ListItem* entry : sheet.entries())
+        titles.append(entry->accessibleName());
+    return titles;
+}
+
+enum class Answer { Confirm, Cancel, Barrier, Escape };
+
+} // namespace
+Q_DECLARE_METATYPE(Answer)
+
+class FileActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { AppTheme::install(*qApp, AppTheme::darkTheme()); }
+    void init();
+    void cleanup();
+
+    void entriesFollowOwnership_data();
+    void entriesFollowOwnership();
+    void sheetWorksFromTheKeyboard();
+    void viewNamesTheViewerOrDeclines_data();
+    void viewNamesTheViewerOrDeclines();
+    void editWarnsAboutALockedFile_data();
+    void editWarnsAboutALockedFile();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void failedDeleteShowsTheErrorAndReloadsNothing_data();
+    void failedDeleteShowsTheErrorAndReloadsNothing();
+
+private:
+    void open();
+    [[nodiscard]] FileList* list(const char* name) const {
+        return m_screen->findChild<FileList*>(QString::fromLatin1(name));
+    }
+    // Clicks the card in `row` of `fileList` and returns the action sheet that opens.
+    [[nodiscard]] FileActionsSheet* openActions(FileList* fileList, int row);
+    // Opens the sheet of the card and chooses the entry titled `title`.
+    [[nodiscard]] bool choose(FileList* fileList, int row, const QString& title);
+    [[nodiscard]] QString snackText() const;
+    [[nodiscard]] QColor snackBackground() const;
+    [[nodiscard]] int countOf(const QByteArray& method, const QString& path) const;
+    // Sends a search and waits until it reached the hub: what the screen sent before it has
+    // arrived by then.
+    [[nodiscard]] bool sentinel();
+
+    std::unique_ptr<FakeHub> m_hub;
+    ApiService m_api;
+    std::unique_ptr<DashboardScreen> m_screen;
+};
+
+void FileActionsTest::init() {
+    m_hub = std::make_unique<FakeHub>();
+    QVERIFY(m_hub->listen());
+    m_api = signedInClient(*m_hub);
+    routeLists(*m_hub, myFiles, sharedFiles, tree);
+    m_hub->route("GET", searchPath, ok(R"({"results": []})"));
+}
+
+void FileActionsTest::cleanup() {
+    m_screen.reset();
+    m_hub.reset();
+}
+
+void FileActionsTest::open() {
+    m_screen = std::make_unique<DashboardScreen>(m_api);
+    m_screen->resize(800, 800);
+    m_screen->show();
+    m_screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    QVERIFY(QTest::qWaitFor([this] { return !m_screen->isLoading(); }, 5000));
+}
+
+FileActionsSheet* FileActionsTest::openActions(FileList* fileList, int row) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QListView* view = fileList->view();
+    const QRect card = view->visualRect(fileList->model()->index(row));
+    if (!view->isVisible() || card.isEmpty())
+        return nullptr;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, card.center());
+    // The sheet of an earlier card may still wait for its deferred delete.
+    for (FileActionsSheet* sheet : m_screen->findChildren<FileActionsSheet*>())
+        if (!sheet->isFinished())
+            return sheet;
+    return nullptr;
+}
+
+bool FileActionsTest::choose(FileList* fileList, int row, const QString& title) {
+    FileActionsSheet* sheet = openActions(fileList, row);
+    if (!sheet)
+        return false;
+    for (ListItem* entry : sheet->entries())
+        if (entry->accessibleName() == title) {
+            QTest::mouseClick(entry, Qt::LeftButton);
+            return sheet->isFinished();
+        }
+    return false;
+}
+
+QString FileActionsTest::snackText() const {
+    for (const SnackBar* bar : m_screen->findChildren<SnackBar*>())
+        if (bar->isVisible())
+            return bar->text();
+    return {};
+}
+
+QColor FileActionsTest::snackBackground() const {
+    for (const SnackBar* bar : m_screen->findChildren<SnackBar*>())
+        if (bar->isVisible())
+            return bar->background();
+    return {};
+}
+
+int FileActionsTest::countOf(const QByteArray& method, const QString& path) const {
+    int n = 0;
+    for (const FakeHub::Request& request : m_hub->requests())
+        n += request.method == method && request.path == path ? 1 : 0;
+    return n;
+}
+
+bool FileActionsTest::sentinel() {
+    const int before = countOf("GET", searchPath);
+    m_screen->findChild<SearchField*>()->lineEdit()->setText(QStringLiteral("sentinel"));
+    return QTest::qWaitFor([&] { return countOf("GET", searchPath) > before; }, 5000);
+}
+
+// --- The action sheet -------------------------------------------------------------------------
+
+void FileActionsTest::entriesFollowOwnership_data() {
+    QTest::addColumn<QString>("where"); // the list the card is in
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList all{"View",           "Edit",  "Send to Office ID", "Share with user",
+                          "Move to folder", "Delete"};
+    QTest::newRow("own file") << "mineList" << 0 << "a.pdf" << all;
+    QTest::newRow("own file in a folder") << "folderList" << 0 << "b.docx" << all;
+    QTest::newRow("own file among search results") << "searchResults" << 1 << "a.pdf" << all;
+    QTest::newRow("shared to view")
+        << "sharedList" << 0 << "c.xlsx" << QStringList{"View", "Send to Office ID"};
+    QTest::newRow("shared to edit")
+        << "sharedList" << 1 << "d.txt" << QStringList{"View", "Edit", "Send to Office ID"};
+    QTest::newRow("shared to view, found by search")
+        << "searchResults" << 0 << "c.xlsx" << QStringList{"View", "Send to Office ID"};
+}
+
+void FileActionsTest::entriesFollowOwnership() {
+    QFETCH(QString, where);
+    QFETCH(int, row);
+    QFETCH(QString, title);
+    QFETCH(QStringList, entries);
+    // Records of other lists carry no ownership of their own: it comes from the own files.
+    m_hub->route("GET", QStringLiteral("/api/folders/7/contents"),
+                 ok(listAnswer({QJsonObject{{"id", 2}, {"filename", "b.docx"}}})));
+    m_hub->route("GET", QStringLiteral("/api/folders/breadcrumb/7"),
+                 ok(R"({"breadcrumb": [{"id": 7, "name": "Contracts"}]})"));
+    m_hub->route("GET", searchPath,
+                 ok(listAnswer({QJsonObject{{"id", 3}, {"filename", "c.xlsx"}},
+                                QJsonObject{{"id", 1}, {"filename", "a.pdf"}}},
+                               "results")));
+    open();
+    if (where == QStringLiteral("folderList")) {
+        m_screen->findChild<FolderChipsRow*>()->folderChips().at(0)->click();
+        QTRY_COMPARE(m_screen->currentFolderId(), std::optional<qint64>(7));
+    } else if (where == QStringLiteral("searchResults")) {
+        m_screen->findChild<SearchField*>()->lineEdit()->setText(QStringLiteral("a"));
+        QTRY_COMPARE(list("searchResults")->model()->rowCount(), 2);
+    } else if (where == QStringLiteral("sharedList")) {
+        m_screen->tabController()->setIndex(1, false);
+    }
+
+    FileActionsSheet* sheet = openActions(list(where.toLatin1().constData()), row);
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(titlesOf(*sheet), entries);
+    auto* name = sheet->findChild<QLabel*>(QStringLiteral("sheetTitle"));
+    QCOMPARE(name->text(), title);
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    QCOMPARE(sheet->panel()->accessibleName(), title);
+    for (const ListItem* entry : sheet->entries()) {
+        if (entry->title() == QStringLiteral("Delete"))
+            QCOMPARE(entry->titleColor(), QColor::fromRgba(0xFFE74C3C));
+        if (entry->title() == QStringLiteral("Send to Office ID"))
+            QCOMPARE(entry->accessibleDescription(), QStringLiteral("Send file to a colleague"));
+    }
+    // Only the own files decide, never the list the card is in.
+    const int requestsBefore = int(m_hub->requests().size());
+    QTest::keyClick(sheet->entries().first(), Qt::Key_Escape);
+    QVERIFY(sheet->isFinished());
+    QVERIFY(sentinel());
+    QCOMPARE(m_hub->requests().size(), requestsBefore + 1);
+    QVERIFY(snackText().isEmpty());
+}
+
+void FileActionsTest::sheetWorksFromTheKeyboard() {
+    open();
+    QPointer<FileActionsSheet> sheet = openActions(list("mineList"), 1);
+    QVERIFY(sheet);
+    const QList<ListItem*> entries = sheet->entries();
+    QTRY_VERIFY(entries.at(0)->hasFocus());
+    QTest::keyClick(entries.at(0), Qt::Key_Tab);
+    QVERIFY(entries.at(1)->hasFocus());
+    QTest::keyClick(entries.at(1), Qt::Key_Return); // Edit
+    QVERIFY(sheet->isFinished());
+    QCOMPARE(snackText(), QStringLiteral("Opening b.docx for editing"));
+}
+
+// --- View and Edit ----------------------------------------------------------------------------
+
+void FileActionsTest::viewNamesTheViewerOrDeclines_data() {
+    QTest::addColumn<QJsonValue>("filename");
+    QTest::addColumn<QString>("message");
+    const QString declined = QStringLiteral("This file type cannot be previewed in-app");
+    QTest::newRow("upper-case pdf") << QJsonValue("report.PDF") << "Opening PDF viewer";
+    QTest::newRow("jpeg") << QJsonValue("beach.jpeg") << "Opening JPEG viewer";
+    QTest::newRow("gif") << QJsonValue("a.b.gif") << "Opening GIF viewer";
+    QTest::newRow("bmp has the image icon but no viewer") << QJsonValue("photo.bmp") << declined;
+    QTest::newRow("text") << QJsonValue("notes.txt") << declined;
+    QTest::newRow("no name") << QJsonValue() << declined;
+}
+
+void FileActionsTest::viewNamesTheViewerOrDeclines() {
+    QFETCH(QJsonValue, filename);
+    QFETCH(QString, message);
+    QJsonObject record{{"id", 1}};
+    if (!filename.isUndefined())
+        record.insert(QStringLiteral("filename"), filename);
+    m_hub->route("GET", myPath, ok(listAnswer({record})));
+    open();
+    const int requests = int(m_hub->requests().size());
+    QVERIFY(choose(list("mineList"), 0, QStringLiteral("View")));
+    QCOMPARE(snackText(), message); // at once, with no request
+    QCOMPARE(m_hub->requests().size(), requests);
+}
+
+void FileActionsTest::editWarnsAboutALockedFile_data() {
+    QTest::addColumn<QJsonValue>("locked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QColor>("background");
+    const QString opening = QStringLiteral("Opening notes.txt for editing");
+    QTest::newRow("locked") << QJsonValue(1) << "File is currently locked by another user"
+                            << QColor::fromRgba(0xFFF39C12);
+    QTest::newRow("unlocked") << QJsonValue(0) << opening << SnackBar::defaultBackground();
+    QTest::newRow("no lock") << QJsonValue() << opening << SnackBar::defaultBackground();
+    QTest::newRow("lock as text") << QJsonValue("1") << opening << SnackBar::defaultBackground();
+}
+
+void FileActionsTest::editWarnsAboutALockedFile() {
+    QFETCH(QJsonValue, locked);
+    QFETCH(QString, message);
+    QFETCH(QColor, background);
+    QJsonObject record{{"id", 1}, {"filename", "notes.txt"}};
+    if (!locked.isUndefined())
+        record.insert(QStringLiteral("is_locked"), locked);
+    m_hub->route("GET", myPath, ok(listAnswer({record})));
+    open();
+    const int requests = int(m_hub->requests().size());
+    QVERIFY(choose(list("mineList"), 0, QStringLiteral("Edit")));
+    QCOMPARE(snackText(), message);
+    QCOMPARE(snackBackground(), background);
+    QCOMPARE(m_hub->requests().size(), requests);
+}
+
+// --- Delete -----------------------------------------------------------------------------------
+
+void FileActionsTest::deleteAsksFirst_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("confirmed") << Answer::Confirm;
+    QTest::newRow("cancelled") << Answer::Cancel;
+    QTest::newRow("dismissed by a click beside it") << Answer::Barrier;
+    QTest::newRow("dismissed by Escape") << Answer::Escape;
+}
+
+void FileActionsTest::deleteAsksFirst() {
+    QFETCH(Answer, answer);
+    m_hub->route("DELETE", QStringLiteral("/api/files/1"), ok(R"({"message": "deleted"})"));
+    open();
+    QVERIFY(choose(list("mineList"), 0, QStringLiteral("Delete")));
+    QPointer<Dialog> dialog;
+    QTRY_VERIFY((dialog = m_screen->findChild<Dialog*>()));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->panel()->accessibleName(), QStringLiteral("Delete File"));
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
+        return label->text() == QStringLiteral("Delete \"a.pdf\"? This cannot be undone.");
+    }));
+    Button* cancel = nullptr;
+    Button* confirm = nullptr;
+    for (Button* button : dialog->findChildren<Button*>()) {
+        if (button->text() == QStringLiteral("Cancel"))
+            cancel = button;
+        if (button->text() == QStringLiteral("Delete"))
+            confirm = button;
+    }
+    QVERIFY(cancel && confirm);
+    QCOMPARE(confirm->color(), std::optional<QColor>(QColor::fromRgba(0xFFE74C3C)));
+
+    const int loadsBefore = countOf("GET", myPath);
+    switch (answer) {
+    case Answer::Confirm:
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        break;
+    case Answer::Cancel:
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        break;
+    case Answer::Barrier:
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        break;
+    case Answer::Escape:
+        QTest::keyClick(cancel, Qt::Key_Escape);
+        break;
+    }
+    QTRY_VERIFY(dialog.isNull());
+
+    if (answer != Answer::Confirm) {
+        QVERIFY(sentinel());
+        QCOMPARE(countOf("DELETE", QStringLiteral("/api/files/1")), 0);
+        QCOMPARE(countOf("GET", myPath), loadsBefore);
+        QVERIFY(snackText().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(snackText(), QStringLiteral("File deleted"));
+    // One DELETE, then the three lists of a reload, all after it.
+    const QList<FakeHub::Request>& requests = m_hub->requests();
+    QCOMPARE(requests.size(), 3 + 1 + 3);
+    QCOMPARE(requests.at(3).method, QByteArray("DELETE"));
+    QCOMPARE(requests.at(3).path, QStringLiteral("/api/files/1"));
+    QCOMPARE(requests.at(3).header("Authorization"), QByteArray("Bearer token"));
+    QStringList reloaded;
+    for (int i = 4; i < requests.size(); ++i)
+        reloaded.append(requests.at(i).path);
+    reloaded.sort();
+    QCOMPARE(reloaded, (QStringList{myPath, sharedPath, treePath}));
+}
+
+void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing_data() {
+    QTest::addColumn<FakeHub::Reply>("reply");
+    QTest::addColumn<QString>("message"); // empty: the network error's own text
+    QTest::newRow("refused by the hub")
+        << FakeHub::Reply::json(403, R"({"error": "Only the owner can delete this file"})")
+        << "Delete failed: Only the owner can delete this file";
+    QTest::newRow("refused without a reason")
+        << FakeHub::Reply::json(500, "{}") << "Delete failed: Request failed";
+    QTest::newRow("connection cut")
+        << FakeHub::Reply{.mode = FakeHub::Reply::Mode::CutOff, .cutOffAfter = 0} << QString();
+}
+
+void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QString, message);
+    m_hub->route("DELETE", QStringLiteral("/api/files/1"), reply);
+    if (message.isEmpty()) {
+        // The text the sign-in screens show for the same failure, never a type's name.
+        m_api.baseUrl = m_hub->baseUrl();
+        try {
+            waitForTask(m_api.deleteRequest(QStringLiteral("/api/files/1")));
+        } catch (const NetworkError& e) {
+            message = QStringLiteral("Delete failed: ") + errorText(e);
+        }
+        QVERIFY(message.size() > QStringLiteral("Delete failed: ").size());
+    }
+    open();
+    const int requestsBefore = int(m_hub->requests().size());
+    QVERIFY(choose(list("mineList"), 0, QStringLiteral("Delete")));
+    Dialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = m_screen->findChild<Dialog*>()));
+    for (Button* button : dialog->findChildren<Button*>())
+        if (button->text() == QStringLiteral("Delete"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(snackText(), message);
+    QVERIFY(sentinel());
+    QCOMPARE(m_hub->requests().size(), requestsBefore + 2); // the DELETE and the sentinel
+}
+
+QTEST_MAIN(FileActionsTest)
+#include "file_actions_test.moc"

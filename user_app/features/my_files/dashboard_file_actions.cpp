@@ -1,0 +1,111 @@
+// The dashboard's actions on one file: its action sheet and what each entry does.
+#include "core/theme.h"
+#include "core/ui/dialog.h"
+#include "core/ui/snack_bar.h"
+#include "features/my_files/dashboard_screen.h"
+#include "features/my_files/file_actions_sheet.h"
+#include "features/my_files/file_card.h"
+#include "features/my_files/file_list.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+namespace {
+
+// The extensions that the client offers to open in a viewer of its own.
+const QSet<QString> viewableExtensions{QStringLiteral("pdf"), QStringLiteral("jpg"),
+                                       QStringLiteral("jpeg"), QStringLiteral("png"),
+                                       QStringLiteral("gif")};
+
+// The record's `id` as one segment of a request path: an integer in decimal; anything else as
+// its text, encoded, so that it can never reach another path of the hub.
+QString idSegment(const QJsonValue& id) {
+    if (const std::optional<qint64> number = FileCard::integerOf(id))
+        return QString::number(*number);
+    return QString::fromLatin1(QUrl::toPercentEncoding(id.toVariant().toString()));
+}
+
+} // namespace
+
+void DashboardScreen::connectFileActions() {
+    for (FileList* list : {m_mine, m_shared, m_folderList, m_results})
+        connect(list, &FileList::fileActivated, this, &DashboardScreen::_showFileActions);
+}
+
+void DashboardScreen::_showFileActions(const QJsonObject& file) {
+    // Decided once, from the own files as they are now, whichever list the card is in.
+    const QJsonValue id = file.value(QStringLiteral("id"));
+    bool own = false;
+    for (const QJsonValue& mine : std::as_const(_myFiles))
+        own = own || mine.toObject().value(QStringLiteral("id")) == id;
+
+    auto* sheet = new FileActionsSheet(this, file, own); // owned by the window
+    connect(sheet, &FileActionsSheet::chosen, this, [this, file](FileAction action) {
+        switch (action) {
+        case FileAction::View:
+            _viewFile(file);
+            break;
+        case FileAction::Edit:
+            _editFile(file);
+            break;
+        case FileAction::Delete:
+            _deleteFile(file);
+            break;
+        default:
+            break;
+        }
+    });
+    sheet->open();
+}
+
+void DashboardScreen::_viewFile(const QJsonObject& file) {
+    const QString extension = FileCard::extensionOf(FileCard::nameOf(file));
+    if (viewableExtensions.contains(extension))
+        showMessage(tr("Opening %1 viewer").arg(extension.toUpper()));
+    else
+        showMessage(tr("This file type cannot be previewed in-app"));
+}
+
+void DashboardScreen::_editFile(const QJsonObject& file) {
+    if (FileCard::integerOf(file.value(QStringLiteral("is_locked"))) == 1)
+        showMessage(tr("File is currently locked by another user"), Palette::warning);
+    else
+        showMessage(tr("Opening %1 for editing").arg(FileCard::nameOf(file)));
+}
+
+QCoro::Task<> DashboardScreen::_deleteFile(QJsonObject file) {
+    const QPointer<DashboardScreen> self(this);
+    try {
+        auto* dialog = new Dialog(this); // owned by the window
+        dialog->setTitle(tr("Delete File"));
+        dialog->setMessage(tr("Delete \"%1\"? This cannot be undone.").arg(FileCard::nameOf(file)));
+        dialog->addAction(tr("Cancel"), false);
+        dialog->addAction(tr("Delete"), true)->setColor(Palette::danger);
+        const std::optional<bool> confirmed = co_await dialog->exec();
+        if (!self || confirmed != true)
+            co_return;
+
+        std::optional<QString> failure;
+        try {
+            co_await _api.deleteRequest(QStringLiteral("/api/files/") +
+                                        idSegment(file.value(QStringLiteral("id"))));
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            showMessage(tr("Delete failed: %1").arg(*failure));
+            co_return;
+        }
+        _loadFiles();
+        showMessage(tr("File deleted"));
+    } catch (...) {
+        // Nothing above throws past its own handler; a task nobody awaits must not either.
+    }
+}
+
+void DashboardScreen::showMessage(const QString& text, std::optional<QColor> background) {
+    SnackBar::showMessage(this, text, background.value_or(SnackBar::defaultBackground()));
+}

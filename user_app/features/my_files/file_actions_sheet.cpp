@@ -1,0 +1,103 @@
+#include "features/my_files/file_actions_sheet.h"
+
+#include "core/theme.h"
+#include "core/ui/list_item.h"
+#include "features/my_files/file_card.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Entry {
+    const char* icon;
+    QString title;
+    QColor iconColor;
+    std::optional<QColor> titleColor;
+    QString subtitle;
+};
+
+Entry entryOf(FileAction action) {
+    switch (action) {
+    case FileAction::View:
+        return {"visibility", FileActionsSheet::tr("View"), Palette::accent, {}, {}};
+    case FileAction::Edit:
+        return {"edit", FileActionsSheet::tr("Edit"), Palette::accent, {}, {}};
+    case FileAction::Send:
+        return {"send",
+                FileActionsSheet::tr("Send to Office ID"),
+                Palette::muted,
+                {},
+                FileActionsSheet::tr("Send file to a colleague")};
+    case FileAction::Share:
+        return {"share", FileActionsSheet::tr("Share with user"), Palette::accent, {}, {}};
+    case FileAction::Move:
+        return {
+            "drive_file_move", FileActionsSheet::tr("Move to folder"), Palette::warning, {}, {}};
+    case FileAction::Delete:
+        return {"delete", FileActionsSheet::tr("Delete"), Palette::danger, Palette::danger, {}};
+    }
+    return {};
+}
+
+} // namespace
+
+QList<FileAction> FileActionsSheet::actionsFor(const QJsonObject& file, bool own) {
+    if (own)
+        return {FileAction::View,  FileAction::Edit, FileAction::Send,
+                FileAction::Share, FileAction::Move, FileAction::Delete};
+    const bool mayEdit = file.value(QStringLiteral("permission_type")) == QStringLiteral("edit");
+    if (mayEdit)
+        return {FileAction::View, FileAction::Edit, FileAction::Send};
+    return {FileAction::View, FileAction::Send};
+}
+
+FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject& file, bool own)
+    : BottomSheet(anyWidgetInWindow) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, kBottomPadding);
+    layout->setSpacing(0);
+
+    auto* title = new QLabel(FileCard::nameOf(file));
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(kTitlePixelSize);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Palette::white);
+    title->setPalette(titlePalette);
+    title->setContentsMargins(kTitlePadding, 0, kTitlePadding, kTitlePadding / 2);
+    layout->addWidget(title);
+    panel()->setAccessibleName(title->text());
+
+    auto* divider = new QWidget;
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, Palette::fieldFill);
+    divider->setPalette(dividerPalette);
+    layout->addWidget(divider);
+
+    for (const FileAction action : actionsFor(file, own)) {
+        const Entry entry = entryOf(action);
+        auto* item = new ListItem(QString::fromLatin1(entry.icon), entry.title);
+        item->setIconColor(entry.iconColor);
+        item->setTitleColor(entry.titleColor);
+        if (!entry.subtitle.isEmpty())
+            item->setSubtitle(entry.subtitle);
+        connect(item, &ListItem::clicked, this, [this, action] {
+            const QPointer<FileActionsSheet> self(this);
+            done(true);
+            if (self)
+                emit chosen(action);
+        });
+        layout->addWidget(item);
+        m_entries.append(item);
+    }
+    setContent(content);
+}

@@ -11,6 +11,7 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
 #include "features/my_files/folder_chips_row.h"
+#include "features/my_files/move_to_folder_sheet.h"
 #include "features/my_files/search_field.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
@@ -35,6 +36,12 @@ const QByteArray sharedFiles = R"({"files": [
     {"id": 3, "filename": "c.xlsx", "owner_name": "Ana", "permission_type": "view"},
     {"id": 4, "filename": "d.txt", "owner_name": "Ben", "permission_type": "edit"}]})";
 const QByteArray tree = R"({"folders": [{"id": 7, "name": "Contracts"}]})";
+const QByteArray nestedTree = R"({"folders": [
+    {"id": 10, "name": "A", "children": [
+        {"id": 11, "name": "A1", "children": [{"id": 12, "name": "A1x", "children": null}]}]},
+    "not a folder",
+    {"id": 20, "name": "B", "file_count": 4}]})";
+const QString movePath = QStringLiteral("/api/folders/move-file");
 
 QStringList titlesOf(const FileActionsSheet& sheet) {
     QStringList titles;
@@ -67,6 +74,10 @@ private slots:
     void deleteAsksFirst();
     void failedDeleteShowsTheErrorAndReloadsNothing_data();
     void failedDeleteShowsTheErrorAndReloadsNothing();
+    void moveSheetListsTheTreeDepthFirst();
+    void moveSendsTheChosenTarget_data();
+    void moveSendsTheChosenTarget();
+    void refusedMoveShowsTheHubsTextAndReloadsNothing();
 
 private:
     void open();
@@ -83,6 +94,10 @@ private:
     // Sends a search and waits until it reached the hub: what the screen sent before it has
     // arrived by then.
     [[nodiscard]] bool sentinel();
+    // The paths of the requests from `first` on, sorted.
+    [[nodiscard]] QStringList pathsSortedFrom(int first) const;
+    // Chooses "Move to folder" on the first own file and returns the sheet that opens.
+    [[nodiscard]] MoveToFolderSheet* openMoveSheet();
 
     std::unique_ptr<FakeHub> m_hub;
     ApiService m_api;
@@ -156,6 +171,14 @@ int FileActionsTest::countOf(const QByteArray& method, const QString& path) cons
     for (const FakeHub::Request& request : m_hub->requests())
         n += request.method == method && request.path == path ? 1 : 0;
     return n;
+}
+
+QStringList FileActionsTest::pathsSortedFrom(int first) const {
+    QStringList paths;
+    for (int i = first; i < m_hub->requests().size(); ++i)
+        paths.append(m_hub->requests().at(i).path);
+    paths.sort();
+    return paths;
 }
 
 bool FileActionsTest::sentinel() {
@@ -366,11 +389,7 @@ void FileActionsTest::deleteAsksFirst() {
     QCOMPARE(requests.at(3).method, QByteArray("DELETE"));
     QCOMPARE(requests.at(3).path, QStringLiteral("/api/files/1"));
     QCOMPARE(requests.at(3).header("Authorization"), QByteArray("Bearer token"));
-    QStringList reloaded;
-    for (int i = 4; i < requests.size(); ++i)
-        reloaded.append(requests.at(i).path);
-    reloaded.sort();
-    QCOMPARE(reloaded, (QStringList{myPath, sharedPath, treePath}));
+    QCOMPARE(pathsSortedFrom(4), (QStringList{myPath, sharedPath, treePath}));
 }
 
 void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing_data() {
@@ -410,6 +429,105 @@ void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing() {
     QTRY_COMPARE(snackText(), message);
     QVERIFY(sentinel());
     QCOMPARE(m_hub->requests().size(), requestsBefore + 2); // the DELETE and the sentinel
+}
+
+// --- Move -------------------------------------------------------------------------------------
+
+MoveToFolderSheet* FileActionsTest::openMoveSheet() {
+    if (!choose(list("mineList"), 0, QStringLiteral("Move to folder")))
+        return nullptr;
+    return m_screen->findChild<MoveToFolderSheet*>();
+}
+
+void FileActionsTest::moveSheetListsTheTreeDepthFirst() {
+    routeLists(*m_hub, myFiles, sharedFiles, nestedTree);
+    open();
+    MoveToFolderSheet* sheet = openMoveSheet();
+    QVERIFY(sheet);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->panel()->accessibleName(), QStringLiteral("Move to folder"));
+    QCOMPARE(sheet->rootEntry()->title(), QStringLiteral("Root (no folder)"));
+    QStringList entries;
+    for (const ListItem* entry : sheet->folderEntries())
+        entries.append(QStringLiteral("%1 %2").arg(entry->title()).arg(entry->indent()));
+    QCOMPARE(entries, (QStringList{"A 0", "A1 20", "A1x 40", "B 0"}));
+    QCOMPARE(sheet->findChild<QWidget*>(QStringLiteral("moveTargets"))->height(), 300);
+    QVERIFY(!sheet->findChild<QLabel*>(QStringLiteral("noFolders")));
+
+    // Copies with their keys and a depth; the records of the tree stay as they came.
+    const QJsonArray flat = MoveToFolderSheet::flatten(
+        QJsonDocument::fromJson(nestedTree).object().value("folders").toArray());
+    QCOMPARE(flat.size(), 4);
+    QCOMPARE(flat.at(2).toObject().value("depth"), QJsonValue(2));
+    QCOMPARE(flat.at(3).toObject(),
+             (QJsonObject{{"id", 20}, {"name", "B"}, {"file_count", 4}, {"depth", 0}}));
+    QVERIFY(flat.at(0).toObject().contains("children"));
+
+    // Dismissed: nothing is sent.
+    const int requests = int(m_hub->requests().size());
+    QTest::keyClick(sheet->rootEntry(), Qt::Key_Escape);
+    QVERIFY(sentinel());
+    QCOMPARE(m_hub->requests().size(), requests + 1);
+}
+
+void FileActionsTest::moveSendsTheChosenTarget_data() {
+    QTest::addColumn<QByteArray>("folders");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QJsonValue>("folderId");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("into a nested folder")
+        << nestedTree << "A1x" << QJsonValue(12) << "Moved to A1x";
+    QTest::newRow("to the root of a tree")
+        << nestedTree << "Root (no folder)" << QJsonValue(QJsonValue::Null) << "File moved to root";
+    QTest::newRow("to the root, no folders at all")
+        << QByteArray(R"({"folders": []})") << "Root (no folder)" << QJsonValue(QJsonValue::Null)
+        << "File moved to root";
+}
+
+void FileActionsTest::moveSendsTheChosenTarget() {
+    QFETCH(QByteArray, folders);
+    QFETCH(QString, target);
+    QFETCH(QJsonValue, folderId);
+    QFETCH(QString, message);
+    routeLists(*m_hub, myFiles, sharedFiles, folders);
+    m_hub->route("POST", movePath, ok(R"({"message": "moved"})"));
+    open();
+    MoveToFolderSheet* sheet = openMoveSheet();
+    QVERIFY(sheet);
+    if (sheet->folderEntries().isEmpty()) {
+        auto* none = sheet->findChild<QLabel*>(QStringLiteral("noFolders"));
+        QVERIFY(none && none->isVisible());
+        QCOMPARE(none->text(), QStringLiteral("No folders yet"));
+    }
+    ListItem* chosen = sheet->rootEntry();
+    for (ListItem* entry : sheet->folderEntries())
+        if (entry->title() == target)
+            chosen = entry;
+    QCOMPARE(chosen->title(), target);
+    QTest::mouseClick(chosen, Qt::LeftButton);
+    QVERIFY(sheet->isFinished()); // closed before the request goes
+
+    QTRY_COMPARE(snackText(), message);
+    const QList<FakeHub::Request>& requests = m_hub->requests();
+    QCOMPARE(requests.size(), 3 + 1 + 3);
+    QCOMPARE(requests.at(3).method, QByteArray("POST"));
+    QCOMPARE(requests.at(3).path, movePath);
+    QCOMPARE(QJsonDocument::fromJson(requests.at(3).body).object(),
+             (QJsonObject{{"fileId", 1}, {"folderId", folderId}}));
+    QCOMPARE(pathsSortedFrom(4), (QStringList{myPath, sharedPath, treePath}));
+}
+
+void FileActionsTest::refusedMoveShowsTheHubsTextAndReloadsNothing() {
+    routeLists(*m_hub, myFiles, sharedFiles, nestedTree);
+    m_hub->route("POST", movePath, FakeHub::Reply::json(404, R"({"error": "Folder not found"})"));
+    open();
+    MoveToFolderSheet* sheet = openMoveSheet();
+    QVERIFY(sheet);
+    const int requests = int(m_hub->requests().size());
+    QTest::mouseClick(sheet->folderEntries().at(3), Qt::LeftButton);
+    QTRY_COMPARE(snackText(), QStringLiteral("Failed: Folder not found"));
+    QVERIFY(sentinel());
+    QCOMPARE(m_hub->requests().size(), requests + 2); // the move and the sentinel
 }
 
 QTEST_MAIN(FileActionsTest)

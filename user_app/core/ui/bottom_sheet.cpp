@@ -5,8 +5,10 @@
 #include "core/ui/scroll_bar.h"
 #include "core/ui/shadow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,22 +101,13 @@ private:
 BottomSheet::BottomSheet(QWidget* anyWidgetInWindow)
     : Overlay(anyWidgetInWindow)
     , m_handle(new DragHandle(this))
-    , m_scroll(new QScrollArea(panel()))
+    , m_scroll(createScrollArea(nullptr))
     , m_slide(new QVariantAnimation(this)) {
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_handle);
     layout->addWidget(m_scroll, 1);
-
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBar(new ScrollBar(Qt::Vertical));
-    // The sheet paints its own surface under the content.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setAutoFillBackground(false);
 
     m_slide->setDuration(kEnterMs);
     m_slide->setEasingCurve(Easing::emphasizedDecelerate());
@@ -140,6 +133,27 @@ void BottomSheet::setContent(QWidget* content) {
     relayout();
 }
 
+QScrollArea* BottomSheet::createScrollArea(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBar(new ScrollBar(Qt::Vertical));
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (content) {
+        scroll->setWidget(content);
+        content->setAutoFillBackground(false);
+    }
+    // Tab moves the focus without asking the area, which would otherwise leave it out of view.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll](QWidget*, QWidget* now) {
+        if (now && scroll->widget() && scroll->widget()->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now);
+    });
+    return scroll;
+}
+
 void BottomSheet::setResizable(qreal initial, qreal minimum, qreal maximum) {
     m_range = Range{minimum, std::max(minimum, maximum)};
     m_fraction = std::clamp(initial, m_range->minimum, m_range->maximum);
@@ -162,6 +176,22 @@ void BottomSheet::setHeightFraction(qreal fraction) {
 
 QWidget* BottomSheet::dragHandle() const {
     return m_handle;
+}
+
+QLabel* BottomSheet::createTitle(const QString& text) {
+    auto* title = new QLabel(text);
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    QFont font = title->font();
+    font.setPixelSize(kTitlePixelSize);
+    font.setBold(true);
+    title->setFont(font);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, Palette::white);
+    title->setPalette(palette);
+    title->setContentsMargins(kTitlePadding, 0, kTitlePadding, kTitlePadding / 2);
+    panel()->setAccessibleName(text);
+    return title;
 }
 
 int BottomSheet::topMargin(const QRect& area) const {

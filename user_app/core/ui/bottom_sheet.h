@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <optional>
 
+class QLabel;
 class QScrollArea;
 class QVariantAnimation;
 
@@ -29,6 +30,8 @@ public:
     static constexpr int kEnterMs = 400;
     // One arrow key on a resizable sheet's handle changes its height by this share of the window.
     static constexpr qreal kKeyStep = 0.1;
+    static constexpr int kTitlePixelSize = 16;
+    static constexpr int kTitlePadding = 16;
 
     explicit BottomSheet(QWidget* anyWidgetInWindow);
 
@@ -48,6 +51,13 @@ public:
     void setHeightFraction(qreal fraction);
 
     [[nodiscard]] QWidget* dragHandle() const;
+
+    // A sheet's title in white and bold, as plain text, with room at the sides and below. It
+    // also names the sheet for screen readers.
+    [[nodiscard]] QLabel* createTitle(const QString& text);
+    // A frameless area on the sheet's surface that scrolls `content` vertically and keeps the
+    // control that has the focus in view. It takes ownership of `content`.
+    [[nodiscard]] static QScrollArea* createScrollArea(QWidget* content);
 
 protected:
     [[nodiscard]] QRect panelGeometry(const QRect& area) const override;

@@ -6,6 +6,7 @@
 #include "features/my_files/file_actions_sheet.h"
 #include "features/my_files/file_card.h"
 #include "features/my_files/file_list.h"
+#include "features/my_files/move_to_folder_sheet.h"
 
 #include <QPointer>
 #include <QSet>
@@ -49,6 +50,9 @@ void DashboardScreen::_showFileActions(const QJsonObject& file) {
         case FileAction::Edit:
             _editFile(file);
             break;
+        case FileAction::Move:
+            _showMoveToFolder(file);
+            break;
         case FileAction::Delete:
             _deleteFile(file);
             break;
@@ -86,24 +90,52 @@ QCoro::Task<> DashboardScreen::_deleteFile(QJsonObject file) {
         if (!self || confirmed != true)
             co_return;
 
-        std::optional<QString> failure;
-        try {
-            co_await _api.deleteRequest(QStringLiteral("/api/files/") +
-                                        idSegment(file.value(QStringLiteral("id"))));
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-        }
-        if (!self)
-            co_return;
-        if (failure) {
-            showMessage(tr("Delete failed: %1").arg(*failure));
-            co_return;
-        }
-        _loadFiles();
-        showMessage(tr("File deleted"));
+        co_await changeThenReload(_api.deleteRequest(QStringLiteral("/api/files/") +
+                                                     idSegment(file.value(QStringLiteral("id")))),
+                                  tr("File deleted"), tr("Delete failed: %1"));
     } catch (...) {
-        // Nothing above throws past its own handler; a task nobody awaits must not either.
+        // A task that nobody awaits lets nothing escape.
     }
+}
+
+void DashboardScreen::_showMoveToFolder(const QJsonObject& file) {
+    auto* sheet = new MoveToFolderSheet(this, _folders); // owned by the window
+    connect(sheet, &MoveToFolderSheet::rootChosen, this, [this, file] { moveFile(file, {}); });
+    connect(sheet, &MoveToFolderSheet::folderChosen, this,
+            [this, file](const QJsonObject& folder) { moveFile(file, folder); });
+    sheet->open();
+}
+
+void DashboardScreen::moveFile(const QJsonObject& file, const std::optional<QJsonObject>& folder) {
+    const QJsonObject body{{QStringLiteral("fileId"), file.value(QStringLiteral("id"))},
+                           {QStringLiteral("folderId"), folder ? folder->value(QStringLiteral("id"))
+                                                               : QJsonValue(QJsonValue::Null)}};
+    changeThenReload(_api.post(QStringLiteral("/api/folders/move-file"), body),
+                     folder
+                         ? tr("Moved to %1").arg(folder->value(QStringLiteral("name")).toString())
+                         : tr("File moved to root"),
+                     tr("Failed: %1"));
+}
+
+QCoro::Task<> DashboardScreen::changeThenReload(QCoro::Task<QJsonObject> request, QString success,
+                                                QString failureFormat) {
+    const QPointer<DashboardScreen> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await std::move(request);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = tr("Request failed");
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        showMessage(failureFormat.arg(*failure));
+        co_return;
+    }
+    _loadFiles();
+    showMessage(success);
 }
 
 void DashboardScreen::showMessage(const QString& text, std::optional<QColor> background) {

@@ -69,6 +69,13 @@ private:
     void _viewFile(const QJsonObject& file);
     void _editFile(const QJsonObject& file);
     QCoro::Task<> _deleteFile(QJsonObject file);
+    void _showMoveToFolder(const QJsonObject& file);
+    // Moves `file` into `folder`, or to the root when there is none.
+    void moveFile(const QJsonObject& file, const std::optional<QJsonObject>& folder);
+    // Awaits a change on the hub; then reloads the lists and shows `success`, or shows
+    // `failureFormat` with the error's text and reloads nothing.
+    QCoro::Task<> changeThenReload(QCoro::Task<QJsonObject> request, QString success,
+                                   QString failureFormat);
     // A message at the bottom of the window.
     void showMessage(const QString& text, std::optional<QColor> background = {});
 

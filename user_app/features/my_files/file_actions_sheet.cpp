@@ -60,20 +60,9 @@ FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject
     layout->setContentsMargins(0, 0, 0, kBottomPadding);
     layout->setSpacing(0);
 
-    auto* title = new QLabel(FileCard::nameOf(file));
+    QLabel* title = createTitle(FileCard::nameOf(file));
     title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(kTitlePixelSize);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Palette::white);
-    title->setPalette(titlePalette);
-    title->setContentsMargins(kTitlePadding, 0, kTitlePadding, kTitlePadding / 2);
     layout->addWidget(title);
-    panel()->setAccessibleName(title->text());
 
     auto* divider = new QWidget;
     divider->setFixedHeight(1);

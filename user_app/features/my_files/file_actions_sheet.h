@@ -16,8 +16,6 @@ class FileActionsSheet : public BottomSheet {
     Q_OBJECT
 
 public:
-    static constexpr int kTitlePixelSize = 16;
-    static constexpr int kTitlePadding = 16;
     static constexpr int kBottomPadding = 8;
 
     // The entries for `file`, in order: all six for one of the user's own files; for one shared

@@ -1,6 +1,6 @@
 #include "hub_http.h"
 
-#include "hub_error.h"
+#include "refusal.h"
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -61,7 +61,7 @@ QJsonObject jsonBody(const httplib::Request& req) {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw HubError(400, QStringLiteral("The request body must be a JSON object"));
+        throw Refusal(400, QStringLiteral("The request body must be a JSON object"));
     return document.object();
 }
 
@@ -71,21 +71,21 @@ std::optional<std::int64_t> optionalId(const QJsonObject& body, const QString& k
         return std::nullopt;
     const double number = value.toDouble(std::nan(""));
     if (!value.isDouble() || std::trunc(number) != number || std::abs(number) > 9.0e15)
-        throw HubError(400, QStringLiteral("%1 must be a whole number").arg(key));
+        throw Refusal(400, QStringLiteral("%1 must be a whole number").arg(key));
     return static_cast<std::int64_t>(number);
 }
 
 std::int64_t requireId(const QJsonObject& body, const QString& key) {
     const std::optional<std::int64_t> id = optionalId(body, key);
     if (!id)
-        throw HubError(400, QStringLiteral("%1 is required").arg(key));
+        throw Refusal(400, QStringLiteral("%1 is required").arg(key));
     return *id;
 }
 
 QString requireText(const QJsonObject& body, const QString& key) {
     const QJsonValue value = body.value(key);
     if (!value.isString())
-        throw HubError(400, QStringLiteral("%1 is required").arg(key));
+        throw Refusal(400, QStringLiteral("%1 is required").arg(key));
     return value.toString();
 }
 
@@ -94,13 +94,13 @@ std::int64_t pathId(const httplib::Request& req, int group) {
     bool ok = false;
     const qint64 id = QString::fromStdString(digits).toLongLong(&ok);
     if (!ok)
-        throw HubError(404, QStringLiteral("Not found"));
+        throw Refusal(404, QStringLiteral("Not found"));
     return id;
 }
 
 std::vector<IncomingFile> uploadedFiles(const httplib::Request& req) {
     if (!req.is_multipart_form_data())
-        throw HubError(400, QStringLiteral("Send the files as multipart/form-data"));
+        throw Refusal(400, QStringLiteral("Send the files as multipart/form-data"));
     std::vector<IncomingFile> files;
     // Parts of one name keep the order in which they arrived.
     const auto [first, last] = req.files.equal_range("files");

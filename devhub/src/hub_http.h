@@ -16,13 +16,13 @@ void sendJson(httplib::Response& res, int status, const QJsonObject& body);
 // Streams an opened file as the answer's raw bytes.
 void sendFile(httplib::Response& res, const OpenedFile& file);
 
-// The request's JSON object; an empty body is an empty object. Throws HubError (400).
+// The request's JSON object; an empty body is an empty object. Throws Refusal (400).
 [[nodiscard]] QJsonObject jsonBody(const httplib::Request& req);
-// A whole number under `key`; throws HubError (400) when absent or of another type.
+// A whole number under `key`; throws Refusal (400) when absent or of another type.
 [[nodiscard]] std::int64_t requireId(const QJsonObject& body, const QString& key);
 // As requireId, but an absent key or null gives nullopt.
 [[nodiscard]] std::optional<std::int64_t> optionalId(const QJsonObject& body, const QString& key);
-// Text under `key`; throws HubError (400) when absent or not text.
+// Text under `key`; throws Refusal (400) when absent or not text.
 [[nodiscard]] QString requireText(const QJsonObject& body, const QString& key);
 // The id captured by the route's pattern (group `group`); a number too large finds nothing.
 [[nodiscard]] std::int64_t pathId(const httplib::Request& req, int group = 1);

@@ -1,7 +1,7 @@
 #include "hub_server.h"
 
-#include "hub_error.h"
 #include "hub_http.h"
+#include "refusal.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -66,11 +66,11 @@ HubServer::HubServer(HubStore& store, HubOptions options)
             sendJson(res, 500,
                      QJsonObject{{QStringLiteral("error"), QStringLiteral("Internal error")}});
         });
-    if (m_options.logRequests) {
-        m_server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            printLine(QStringLiteral("%1 %2 %3")
-                          .arg(QString::fromStdString(req.method), loggedPath(req.path))
-                          .arg(res.status));
+    if (m_options.logRequest) {
+        m_server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            m_options.logRequest(QStringLiteral("%1 %2 %3")
+                                     .arg(QString::fromStdString(req.method), loggedPath(req.path))
+                                     .arg(res.status));
         });
     }
 
@@ -107,7 +107,7 @@ void HubServer::open(Method method, const char* pattern, Handler handler) {
                                                   httplib::Response& res) {
         try {
             handler(req, res);
-        } catch (const HubError& error) {
+        } catch (const Refusal& error) {
             sendJson(res, error.status(), QJsonObject{{QStringLiteral("error"), error.message()}});
         } catch (const std::exception& error) {
             printLine(QStringLiteral("Internal error in %1 %2: %3")
@@ -144,7 +144,7 @@ Caller HubServer::callerOf(const httplib::Request& req) {
                         std::equal(scheme.begin(), scheme.end(), header.begin(),
                                    [](char a, char b) { return a == std::tolower(b); });
     if (!bearer)
-        throw HubError(401, QStringLiteral("Sign in required"));
+        throw Refusal(401, QStringLiteral("Sign in required"));
     return m_store.callerForToken(QString::fromStdString(header.substr(scheme.size())).trimmed());
 }
 

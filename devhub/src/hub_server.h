@@ -10,7 +10,8 @@
 
 struct HubOptions {
     QString ghostscript = QStringLiteral("gs");
-    bool logRequests = true;
+    // Receives one line per request (method, path, status); no log when empty.
+    std::function<void(const QString& line)> logRequest;
 };
 
 // The hub's HTTP interface over a store. Every answer is a JSON object, except the raw bytes of
@@ -23,6 +24,7 @@ public:
     [[nodiscard]] int bind(const std::string& host, int port);
     // Serves until stop(); false when serving failed.
     bool serve();
+    [[nodiscard]] bool isServing() const { return m_server.is_running(); }
     void stop();
 
 private:

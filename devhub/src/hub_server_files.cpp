@@ -1,6 +1,6 @@
-#include "hub_error.h"
 #include "hub_http.h"
 #include "hub_server.h"
+#include "refusal.h"
 
 #include <QJsonArray>
 

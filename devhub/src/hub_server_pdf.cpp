@@ -1,6 +1,6 @@
-#include "hub_error.h"
 #include "hub_http.h"
 #include "hub_server.h"
+#include "refusal.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -61,7 +61,7 @@ void HubServer::addPdfRoutes() {
                  m_store.sweepExpiredDownloads();
                  const std::vector<pdf_tools::Document> documents = documentsOf(req);
                  if (documents.size() < 2)
-                     throw HubError(400, QStringLiteral("Select at least 2 PDF files"));
+                     throw Refusal(400, QStringLiteral("Select at least 2 PDF files"));
                  const QTemporaryDir folder = jobFolder(m_store);
                  const QString output = folder.filePath(QStringLiteral("merged.pdf"));
                  pdf_tools::merge(documents, output);
@@ -79,9 +79,9 @@ void HubServer::addPdfRoutes() {
                  m_store.sweepExpiredDownloads();
                  const std::vector<pdf_tools::Document> documents = documentsOf(req);
                  if (documents.empty())
-                     throw HubError(400, QStringLiteral("Select at least 1 PDF file"));
+                     throw Refusal(400, QStringLiteral("Select at least 1 PDF file"));
                  if (!m_ghostscript.version())
-                     throw HubError(503, QStringLiteral("Ghostscript is not available on the hub"));
+                     throw Refusal(503, QStringLiteral("Ghostscript is not available on the hub"));
                  // Every document is checked before any work starts; a job is all or nothing.
                  std::vector<int> pages;
                  for (const pdf_tools::Document& document : documents)

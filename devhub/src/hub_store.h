@@ -11,10 +11,15 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+namespace store_detail {
+class UncommittedFiles;
+}
 
 // The signed-in user on whose behalf a request runs.
 struct Caller {
@@ -37,13 +42,17 @@ struct OpenedFile {
     QString mimeType;
 };
 
+// The current time, for every expiry and lock-out of the hub; tests move their own.
+using HubClock = std::function<std::chrono::system_clock::time_point()>;
+
 // The hub's records (SQLite) and files (a folder of generated names) under one data folder. Every
-// public operation is a whole request's work, checks who may do it, and throws HubError for a
+// public operation is a whole request's work, checks who may do it, and throws Refusal for a
 // refusal. Operations run under one lock, except the slow password hashing.
 class HubStore {
 public:
     explicit HubStore(const QString& dataDir,
-                      std::chrono::seconds downloadLifetime = std::chrono::minutes(10));
+                      std::chrono::seconds downloadLifetime = std::chrono::minutes(10),
+                      HubClock clock = std::chrono::system_clock::now);
 
     [[nodiscard]] bool isEmpty();
     // An office exists once it has an administrator.
@@ -123,7 +132,10 @@ public:
     enum class PasswordState { None, Seeded, Own };
     [[nodiscard]] QHash<QString, PasswordState> passwordStates();
 
-    [[nodiscard]] static QString now();
+    [[nodiscard]] const HubClock& clock() const { return m_clock; }
+    // The time as records keep it: ISO 8601 UTC text, and seconds since 1970 for expiries.
+    [[nodiscard]] QString now() const;
+    [[nodiscard]] std::int64_t unixNow() const;
 
 private:
     struct Visible; // a file as one caller may see it
@@ -134,9 +146,12 @@ private:
                                          std::optional<std::int64_t> argument = {});
     [[nodiscard]] QJsonObject folderRecord(std::int64_t ownerId, std::int64_t folderId);
     [[nodiscard]] QJsonArray breadcrumbOf(const Caller& caller, std::int64_t folderId);
-    [[nodiscard]] std::int64_t storeFile(std::int64_t ownerId, std::optional<std::int64_t> folderId,
-                                         const QString& filename, const QByteArray& bytes,
-                                         const QString& createdAt);
+    // Writes a stored file under a new name with `write` (false: it could not) and adds its
+    // record. The file joins `written`, which removes it again unless the transaction commits.
+    [[nodiscard]] std::int64_t storeFile(store_detail::UncommittedFiles& written,
+                                         std::int64_t ownerId, std::optional<std::int64_t> folderId,
+                                         const QString& filename, const QString& createdAt,
+                                         const std::function<bool(const QString& path)>& write);
     void notify(std::int64_t userId, const QString& type, const QString& title,
                 const std::optional<QString>& body, std::optional<std::int64_t> fileId);
     [[nodiscard]] QString filesDir() const { return m_dir.filePath(QStringLiteral("files")); }
@@ -144,6 +159,7 @@ private:
 
     QDir m_dir;
     std::chrono::seconds m_downloadLifetime;
+    HubClock m_clock;
     std::mutex m_mutex;
     Database m_db;
 };

@@ -130,7 +130,10 @@ int main(int argc, char** argv) {
                 QStringLiteral("Seeding the demo office in %1").arg(options->dataDir));
             demo_office::seed(store);
         }
-        HubServer server(store, HubOptions{options->ghostscript, !options->quiet});
+        HubOptions hubOptions{options->ghostscript};
+        if (!options->quiet)
+            hubOptions.logRequest = hub_http::printLine;
+        HubServer server(store, hubOptions);
         const int port = server.bind(options->host.toStdString(), options->port);
         if (port < 0) {
             std::cerr << "Cannot listen on " << options->host.toStdString() << ":" << options->port

@@ -1,7 +1,7 @@
 #include "pdf_tools.h"
 
 #include "child_process.h"
-#include "hub_error.h"
+#include "refusal.h"
 
 #include <QFile>
 #include <memory>
@@ -14,8 +14,8 @@ namespace {
 
 constexpr auto kGhostscriptTimeout = std::chrono::minutes(2);
 
-HubError unreadable(const QString& name) {
-    return HubError(422, QStringLiteral("\"%1\" is not a PDF that can be read").arg(name));
+Refusal unreadable(const QString& name) {
+    return Refusal(422, QStringLiteral("\"%1\" is not a PDF that can be read").arg(name));
 }
 
 // Opens a document with qpdf, which reads leniently; the header check keeps out files that
@@ -30,12 +30,12 @@ std::unique_ptr<QPDF> open(const Document& document) {
                                static_cast<size_t>(document.bytes.size()));
         if (QPDFPageDocumentHelper(*pdf).getAllPages().empty())
             throw unreadable(document.name);
-    } catch (const HubError&) {
+    } catch (const Refusal&) {
         throw;
     } catch (const std::exception& error) {
         if (QByteArray(error.what()).contains("password"))
-            throw HubError(422,
-                           QStringLiteral("\"%1\" is protected by a password").arg(document.name));
+            throw Refusal(422,
+                          QStringLiteral("\"%1\" is protected by a password").arg(document.name));
         throw unreadable(document.name);
     }
     return pdf;
@@ -78,12 +78,12 @@ void merge(const std::vector<Document>& documents, const QString& outputPath) {
         writer.write();
     } catch (const std::exception&) {
         QFile::remove(outputPath);
-        throw HubError(422, QStringLiteral("The PDFs could not be merged"));
+        throw Refusal(422, QStringLiteral("The PDFs could not be merged"));
     }
     const Document result{QStringLiteral("the merged document"), readAll(outputPath)};
     if (static_cast<std::size_t>(pageCount(result)) != expectedPages) {
         QFile::remove(outputPath);
-        throw HubError(422, QStringLiteral("The PDFs could not be merged"));
+        throw Refusal(422, QStringLiteral("The PDFs could not be merged"));
     }
 }
 
@@ -106,20 +106,20 @@ void Ghostscript::toGrayscale(const QString& name, const QString& inputPath, int
          QStringLiteral("-dCompatibilityLevel=1.4"), QStringLiteral("-o"), outputPath, inputPath},
         kGhostscriptTimeout);
     if (!result)
-        throw HubError(503, QStringLiteral("Ghostscript is not available on the hub"));
+        throw Refusal(503, QStringLiteral("Ghostscript is not available on the hub"));
     // Ghostscript can leave a partial output behind on failure: only a clean exit and a
     // complete document count.
     bool whole = result->exitCode == 0;
     if (whole) {
         try {
             whole = pageCount({name, readAll(outputPath)}) == pages;
-        } catch (const HubError&) {
+        } catch (const Refusal&) {
             whole = false;
         }
     }
     if (!whole) {
         QFile::remove(outputPath);
-        throw HubError(422, QStringLiteral("\"%1\" could not be converted to grayscale").arg(name));
+        throw Refusal(422, QStringLiteral("\"%1\" could not be converted to grayscale").arg(name));
     }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The hub's PDF work: merging with qpdf, grayscale with Ghostscript. A document that cannot be
-// read, or a result that does not come out whole, is refused with HubError (422); no broken
+// read, or a result that does not come out whole, is refused with Refusal (422); no broken
 // file is ever handed on.
 namespace pdf_tools {
 
@@ -15,7 +15,7 @@ struct Document {
     QByteArray bytes;
 };
 
-// The number of pages of a readable PDF; throws HubError for anything else.
+// The number of pages of a readable PDF; throws Refusal for anything else.
 [[nodiscard]] int pageCount(const Document& document);
 
 // Writes the pages of `documents`, in order, as one PDF at `outputPath`.

@@ -437,6 +437,28 @@ private Q_SLOTS:
         QVERIFY(!request.hasHeader("Authorization"));
     }
 
+    // The probe goes through the same transport as the hub calls: a redirect to another server
+    // is not followed, one on the same hub is.
+    void probeFollowsRedirectsOnlyOnTheHub() {
+        FakeHub hub, elsewhere;
+        QVERIFY(hub.listen());
+        QVERIFY(elsewhere.listen());
+        elsewhere.route("GET", "/api/health",
+                        FakeHub::Reply::json(200, R"({"hubInitialized":true})"));
+        hub.route("GET", "/api/health",
+                  {.status = 302,
+                   .headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/api/health"}}});
+        QCOMPARE(probe(hub.baseUrl(), 300ms).networkError,
+                 std::optional(QNetworkReply::InsecureRedirectError));
+        QVERIFY(elsewhere.requests().isEmpty());
+
+        hub.route("GET", "/api/health", {.status = 302, .headers = {{"Location", "/health"}}});
+        hub.route("GET", "/health", FakeHub::Reply::json(200, R"({"hubInitialized":true})"));
+        const ProbeOutcome same = probe(hub.baseUrl(), 300ms);
+        QVERIFY(same.answer);
+        QCOMPARE(same.answer->status, 200);
+    }
+
     void probeFailsWithoutAConnection_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QNetworkReply::NetworkError>("code");

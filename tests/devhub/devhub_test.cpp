@@ -1,6 +1,7 @@
 // The development hub's contract, exercised through the client's own ApiService against a real
 // tarnel-devhub process on 127.0.0.1 with a data folder of its own.
 
+#include "hub_calls.h"
 #include "services/api_service.h"
 #include "support/hub_process.h"
 #include "support/pdf_samples.h"
@@ -20,53 +21,6 @@
 
 namespace {
 
-struct Member {
-    QString inviteCode;
-    QString password;
-};
-// The demo office that a first start seeds.
-const Member kAna{QStringLiteral("VELTO-ANA234"), QStringLiteral("ana-demo")};
-const Member kBen{QStringLiteral("VELTO-BEN567"), QStringLiteral("ben-demo")};
-const QString kChenCode = QStringLiteral("VELTO-CHEN89"); // no password yet
-const QString kDanaCode = QStringLiteral("VELTO-DANA42"); // waiting for approval
-const QString kApprovalPending =
-    QStringLiteral("This invite code is waiting for the administrator's approval");
-const QString kSessionEnded = QStringLiteral("Your session has expired. Sign in again.");
-
-QJsonObject call(QCoro::Task<QJsonObject> task) {
-    return waitForTask(std::move(task));
-}
-
-// The hub's error text for a call that it must refuse.
-QString refusal(QCoro::Task<QJsonObject> task) {
-    try {
-        waitForTask(std::move(task));
-    } catch (const ApiException& e) {
-        return e.message();
-    }
-    return QStringLiteral("(accepted)");
-}
-
-QJsonObject credentials(const QString& inviteCode, const QString& password) {
-    return {{QStringLiteral("inviteCode"), inviteCode}, {QStringLiteral("password"), password}};
-}
-
-QStringList namesOf(const QJsonArray& records, const QString& key = QStringLiteral("filename")) {
-    QStringList names;
-    for (const QJsonValue& record : records)
-        names << record[key].toString();
-    return names;
-}
-
-QJsonObject named(const QJsonArray& records, const QString& name,
-                  const QString& key = QStringLiteral("filename")) {
-    for (const QJsonValue& record : records) {
-        if (record[key].toString() == name)
-            return record.toObject();
-    }
-    return {};
-}
-
 QJsonArray flattened(const QJsonArray& folders) {
     QJsonArray all;
     for (const QJsonValue& folder : folders) {
@@ -80,10 +34,6 @@ QJsonArray flattened(const QJsonArray& folders) {
 QStringList sorted(QStringList list) {
     list.sort();
     return list;
-}
-
-int filesIn(const QString& dir) {
-    return static_cast<int>(QDir(dir).entryList(QDir::Files).size());
 }
 
 } // namespace
@@ -627,14 +577,14 @@ private Q_SLOTS:
     void deleteFile() {
         ApiService ana = signedIn(kAna);
         const QString stored = QDir(hubDir()).filePath(QStringLiteral("files"));
-        const int before = filesIn(stored);
+        const qsizetype before = filesIn(stored).size();
         const QJsonObject notes = named(myFiles(ana), QStringLiteral("Notes.txt"));
         const QString path =
             QStringLiteral("/api/files/%1").arg(notes[QStringLiteral("id")].toInteger());
 
         call(ana.deleteRequest(path));
         QVERIFY(named(myFiles(ana), QStringLiteral("Notes.txt")).isEmpty());
-        QCOMPARE(filesIn(stored), before - 1); // the bytes went too
+        QCOMPARE(filesIn(stored).size(), before - 1); // the bytes went too
         QCOMPARE(refusal(ana.deleteRequest(path)), QStringLiteral("File not found"));
     }
 
@@ -711,7 +661,7 @@ private Q_SLOTS:
             paths << writeLocal(QStringLiteral("file%1.pdf").arg(i), documents[i]);
         QCOMPARE(refusal(ana.uploadFiles(QStringLiteral("/api/pdf/") + tool, paths)), refused);
         // Nothing half-made stays behind.
-        QCOMPARE(filesIn(QDir(hubDir()).filePath(QStringLiteral("results"))), 0);
+        QCOMPARE(filesIn(QDir(hubDir()).filePath(QStringLiteral("results"))), QStringList{});
         QCOMPARE(QDir(QDir(hubDir()).filePath(QStringLiteral("work")))
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{});
@@ -750,7 +700,7 @@ private Q_SLOTS:
         QCOMPARE(again.status, 404);
         QCOMPARE(QJsonDocument::fromJson(again.body)[QStringLiteral("error")].toString(),
                  QStringLiteral("This download link is invalid or has expired"));
-        QCOMPARE(filesIn(QDir(hubDir()).filePath(QStringLiteral("results"))), 0);
+        QCOMPARE(filesIn(QDir(hubDir()).filePath(QStringLiteral("results"))), QStringList{});
     }
 
     void downloadTokenExpires() {
@@ -814,33 +764,15 @@ private:
         QVERIFY2(m_hub->start(), m_hub->output().constData());
     }
 
-    [[nodiscard]] ApiService client() const {
-        ApiService api;
-        api.baseUrl = m_hub->baseUrl();
-        return api;
-    }
-
+    [[nodiscard]] ApiService client() const { return clientOf(m_hub->baseUrl()); }
     [[nodiscard]] ApiService signedIn(const Member& member) const {
-        ApiService api = client();
-        const QJsonObject answer = call(api.post(QStringLiteral("/api/auth/login"),
-                                                 credentials(member.inviteCode, member.password)));
-        api.token = answer.value(QStringLiteral("token")).toString();
-        return api;
+        return ::signedIn(m_hub->baseUrl(), member);
     }
 
     [[nodiscard]] QString writeLocal(const QString& name, const QByteArray& bytes) {
-        if (!m_local || !m_local->isValid())
-            m_local = std::make_unique<QTemporaryDir>();
-        const QString path = m_local->filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return m_local->write(name, bytes);
     }
 
-    [[nodiscard]] static QJsonArray myFiles(ApiService& api) {
-        return call(api.get(QStringLiteral("/api/files/my")))[QStringLiteral("files")].toArray();
-    }
     [[nodiscard]] static QJsonArray folderTree(ApiService& api) {
         return call(api.get(QStringLiteral("/api/folders/tree")))[QStringLiteral("folders")]
             .toArray();
@@ -956,7 +888,7 @@ private:
 
     QTemporaryDir m_template;
     std::unique_ptr<QTemporaryDir> m_data;
-    std::unique_ptr<QTemporaryDir> m_local;
+    std::unique_ptr<LocalFiles> m_local = std::make_unique<LocalFiles>();
     std::unique_ptr<HubProcess> m_hub;
 };
 

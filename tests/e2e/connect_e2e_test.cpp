@@ -3,11 +3,9 @@
 // accessibility tree, which the program publishes on a private bus.
 #include "support/accessible_program.h"
 #include "support/fake_hub.h"
-#include "support/x11_display.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -18,19 +16,11 @@ QJsonObject json(const QByteArray& bytes) {
 
 } // namespace
 
-class ConnectE2eTest : public QObject {
+class ConnectE2eTest : public EndToEndTest {
     Q_OBJECT
 
 private Q_SLOTS:
     void firstStartFromInviteToSignedIn() {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QSKIP("dbus-daemon is not installed");
-        X11Display display;
-        QVERIFY2(display.isRunning(), "Xvfb did not start");
-        PrivateBus bus;
-        QVERIFY2(!bus.address().isEmpty(), "dbus-daemon did not start");
-        QVERIFY(bus.serveAccessibility());
-
         FakeHub hub;
         QVERIFY(hub.listen());
         hub.route("GET", "/api/health", FakeHub::Reply::json(200, R"({"hubInitialized":true})"));
@@ -40,11 +30,11 @@ private Q_SLOTS:
         hub.route("POST", "/api/auth/set-password", FakeHub::Reply::json(200, R"({"ok":true})"));
         hub.route("POST", "/api/auth/login", FakeHub::Reply::json(200, R"({"token":"tok-e2e"})"));
 
-        ProgramRun run(display, bus, hub.baseUrl());
+        ProgramRun run(display(), bus(), hub.baseUrl());
         QVERIFY(run.started());
         QProcess& program = run.process();
 
-        AccessibilityTree tree(bus.connection());
+        AccessibilityTree tree = accessibilityTree();
         // The splash hands over after 3.5 s; the search then finds the hub at once.
         QVERIFY2(tree.waitFor("Hub found at " + hub.baseUrl()),
                  qPrintable(program.readAllStandardOutput()));

@@ -3,31 +3,21 @@
 // through its accessibility tree on a private bus.
 #include "support/accessible_program.h"
 #include "support/hub_process.h"
-#include "support/x11_display.h"
 
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-class DevhubE2eTest : public QObject {
+class DevhubE2eTest : public EndToEndTest {
     Q_OBJECT
 
 private Q_SLOTS:
     void seededMemberSeesTheirFiles() {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QSKIP("dbus-daemon is not installed");
         QTemporaryDir data;
         HubProcess hub(data.path());
         QVERIFY2(hub.start(), hub.output().constData());
-        X11Display display;
-        QVERIFY2(display.isRunning(), "Xvfb did not start");
-        PrivateBus bus;
-        QVERIFY2(!bus.address().isEmpty(), "dbus-daemon did not start");
-        QVERIFY(bus.serveAccessibility());
-
-        ProgramRun program(display, bus, hub.baseUrl());
+        ProgramRun program(display(), bus(), hub.baseUrl());
         QVERIFY(program.started());
-        AccessibilityTree tree(bus.connection());
+        AccessibilityTree tree = accessibilityTree();
         const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 

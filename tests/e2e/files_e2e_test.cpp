@@ -2,9 +2,7 @@
 // server: read and driven through its accessibility tree on a private bus.
 #include "support/accessible_program.h"
 #include "support/fake_hub.h"
-#include "support/x11_display.h"
 
-#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -22,19 +20,11 @@ QStringList pathsFrom(const QList<FakeHub::Request>& requests, qsizetype from) {
 
 } // namespace
 
-class FilesE2eTest : public QObject {
+class FilesE2eTest : public EndToEndTest {
     Q_OBJECT
 
 private Q_SLOTS:
     void countsFolderAndSearch() {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QSKIP("dbus-daemon is not installed");
-        X11Display display;
-        QVERIFY2(display.isRunning(), "Xvfb did not start");
-        PrivateBus bus;
-        QVERIFY2(!bus.address().isEmpty(), "dbus-daemon did not start");
-        QVERIFY(bus.serveAccessibility());
-
         FakeHub hub;
         QVERIFY(hub.listen());
         hub.route("GET", "/api/health", ok(R"({"hubInitialized":true})"));
@@ -56,9 +46,9 @@ private Q_SLOTS:
         hub.route("GET", "/api/files/search",
                   ok(R"({"results":[{"id":11,"filename":"budget.xlsx","file_size":50}]})"));
 
-        ProgramRun program(display, bus, hub.baseUrl());
+        ProgramRun program(display(), bus(), hub.baseUrl());
         QVERIFY(program.started());
-        AccessibilityTree tree(bus.connection());
+        AccessibilityTree tree = accessibilityTree();
         const QString failure = signIn(tree, hub.baseUrl(), "VELTO-FILES1", "ana-pass");
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 

@@ -277,8 +277,8 @@ void ProgramTest::titleBarFollowsTheDesktop() {
     QFETCH(int, changedTo);
     QFETCH(QByteArray, changedVariant);
     FakePortal portal;
-    if (!portal.isRunning())
-        QSKIP("dbus-daemon is not installed");
+    // Not skipped without one: scripts/deps.sh installs dbus-daemon.
+    QVERIFY2(portal.isRunning(), "dbus-daemon did not start");
     if (preference >= 0)
         QVERIFY(portal.serve(uint(preference)));
     QProcessEnvironment bus;

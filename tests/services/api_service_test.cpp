@@ -1,4 +1,5 @@
 #include "services/api_service.h"
+#include "services/hub_json.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
 #include "support/wait_for.h"
@@ -7,6 +8,8 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -239,6 +242,60 @@ private Q_SLOTS:
         const Outcome away = run(m_api.get(QStringLiteral("/away")));
         QCOMPARE(away.kind, QStringLiteral("network"));
         QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // The readers that screens use on hub records: the wrong type reads as absent.
+    void recordReadersAreLenient_data() {
+        QTest::addColumn<QByteArray>("value"); // JSON text; empty for an absent key
+        QTest::addColumn<std::optional<qint64>>("integer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isText");
+        QTest::addColumn<bool>("isTrue");
+        QTest::addColumn<int>("listSize"); // -1: not a list
+        QTest::addColumn<bool>("isObject");
+        const std::optional<qint64> none;
+        QTest::newRow("absent") << QByteArray() << none << "" << false << false << 0 << false;
+        QTest::newRow("null") << QByteArray("null") << none << "" << false << false << 0 << false;
+        QTest::newRow("whole") << QByteArray("42") << std::optional<qint64>(42) << "" << false
+                               << false << -1 << false;
+        QTest::newRow("negative") << QByteArray("-7") << std::optional<qint64>(-7) << "" << false
+                                  << false << -1 << false;
+        QTest::newRow("beyond 2^53")
+            << QByteArray("9007199254740993") << std::optional<qint64>(9007199254740993) << ""
+            << false << false << -1 << false;
+        QTest::newRow("fraction") << QByteArray("1.5") << none << "" << false << false << -1
+                                  << false;
+        QTest::newRow("beyond qint64")
+            << QByteArray("1e19") << none << "" << false << false << -1 << false;
+        QTest::newRow("digits as text")
+            << QByteArray(R"("12")") << none << "12" << true << false << -1 << false;
+        QTest::newRow("empty text")
+            << QByteArray(R"("")") << none << "" << true << false << -1 << false;
+        QTest::newRow("true") << QByteArray("true") << none << "" << false << true << -1 << false;
+        QTest::newRow("true as text")
+            << QByteArray(R"("true")") << none << "true" << true << false << -1 << false;
+        QTest::newRow("list") << QByteArray("[1,2]") << none << "" << false << false << 2 << false;
+        QTest::newRow("object") << QByteArray(R"({"a":1})") << none << "" << false << false << -1
+                                << true;
+    }
+    void recordReadersAreLenient() {
+        QFETCH(QByteArray, value);
+        QFETCH(std::optional<qint64>, integer);
+        QFETCH(QString, text);
+        QFETCH(bool, isText);
+        QFETCH(bool, isTrue);
+        QFETCH(int, listSize);
+        QFETCH(bool, isObject);
+        const QJsonObject record =
+            QJsonDocument::fromJson(value.isEmpty() ? "{}" : R"({"key":)" + value + '}').object();
+        const QJsonValue field = record.value(QStringLiteral("key"));
+        QCOMPARE(HubJson::integer(field), integer);
+        QCOMPARE(HubJson::text(field), text);
+        QCOMPARE(HubJson::optionalText(field).has_value(), isText);
+        QCOMPARE(HubJson::isTrue(field), isTrue);
+        const std::optional<QJsonArray> list = HubJson::list(field);
+        QCOMPARE(list ? int(list->size()) : -1, listSize);
+        QCOMPARE(HubJson::object(field).has_value(), isObject);
     }
 
     void concurrentCallsCompleteIndependently() {

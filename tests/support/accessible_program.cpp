@@ -1,7 +1,5 @@
 #include "support/accessible_program.h"
 
-#include "support/x11_display.h"
-
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,63 +8,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
 
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
-const QString kBusName = QStringLiteral("program-e2e");
 constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
 
 } // namespace
-
-// What a desktop's accessibility service answers: where the accessibility bus is.
-class AccessibilityBusService : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    explicit AccessibilityBusService(QString address)
-        : m_address(std::move(address)) {}
-
-public Q_SLOTS:
-    QString GetAddress() const { return m_address; }
-
-private:
-    QString m_address;
-};
-
-PrivateBus::PrivateBus() {
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {"--session", "--nofork", "--nopidfile", "--print-address",
-                    "--address=unix:path=" + m_folder.filePath("bus")});
-    if (!m_daemon.waitForStarted(5000))
-        return;
-    const QDeadlineTimer deadline(10000);
-    while (!m_daemon.canReadLine() && !deadline.hasExpired())
-        m_daemon.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-    m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-}
-
-PrivateBus::~PrivateBus() {
-    QDBusConnection::disconnectFromBus(kBusName);
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(5000))
-        m_daemon.kill();
-}
-
-QDBusConnection PrivateBus::connection() const {
-    return QDBusConnection::connectToBus(m_address, kBusName);
-}
-
-bool PrivateBus::serveAccessibility() {
-    m_service = std::make_unique<AccessibilityBusService>(m_address);
-    QDBusConnection bus = connection();
-    return bus.registerObject(QStringLiteral("/org/a11y/bus"), m_service.get(),
-                              QDBusConnection::ExportAllSlots) &&
-           bus.registerService(QStringLiteral("org.a11y.Bus"));
-}
 
 AccessibilityTree::AccessibilityTree(QDBusConnection bus)
     : m_bus(std::move(bus)) {}
@@ -193,6 +144,20 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& in
     return {};
 }
 
+void EndToEndTest::initTestCase() {
+    // Not skipped when missing: scripts/deps.sh installs them.
+    for (const char* program : {"Xvfb", "dbus-daemon"}) {
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
+                 qPrintable(QStringLiteral("%1 is missing: scripts/deps.sh installs it")
+                                .arg(QLatin1String(program))));
+    }
+    m_display = std::make_unique<X11Display>();
+    QVERIFY2(m_display->isRunning(), "Xvfb did not start");
+    m_bus = std::make_unique<PrivateBus>();
+    QVERIFY2(m_bus->isRunning(), "dbus-daemon did not start");
+    QVERIFY2(m_bus->serveAccessibility(), "the accessibility bus could not be served");
+}
+
 ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl) {
     const QString runtime = m_scratch.filePath(QStringLiteral("runtime"));
     QDir(m_scratch.path()).mkpath(QStringLiteral("runtime"));
@@ -215,5 +180,3 @@ ProgramRun::~ProgramRun() {
     m_process.kill();
     m_process.waitForFinished(5000);
 }
-
-#include "accessible_program.moc"

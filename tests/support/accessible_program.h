@@ -3,42 +3,23 @@
 // The program on a private X server, its accessibility tree published on a private bus: what the
 // end-to-end tests read the screen through and act on it with.
 
+#include "support/private_bus.h"
+#include "support/x11_display.h"
+
 #include <QDBusConnection>
 #include <QList>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
-class AccessibilityBusService;
-class X11Display;
-
 // One node of the program's accessibility tree.
 struct Node {
     QString service;
     QString path;
     QString name;
-};
-
-// A private message bus, the program's session bus, that also serves as its accessibility bus.
-class PrivateBus {
-public:
-    PrivateBus();
-    ~PrivateBus();
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    [[nodiscard]] QString address() const { return m_address; }
-    [[nodiscard]] QDBusConnection connection() const;
-    // Tells programs on the bus to publish their accessibility tree on it.
-    bool serveAccessibility();
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<AccessibilityBusService> m_service;
-    QProcess m_daemon;
-    QString m_address;
 };
 
 // Reads and drives the program's widgets by their accessible names.
@@ -73,6 +54,28 @@ private:
 // sign-in screen is gone, else what went wrong.
 [[nodiscard]] QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& invite,
                              const QString& password);
+
+// The fixture of the end-to-end tests, their base class: before the first case it starts a private
+// X server and a private session bus that is the accessibility bus too, for all the cases; a
+// missing or failed one fails the test.
+class EndToEndTest : public QObject {
+    Q_OBJECT
+
+protected:
+    [[nodiscard]] const X11Display& display() const { return *m_display; }
+    [[nodiscard]] const PrivateBus& bus() const { return *m_bus; }
+    // The tree of the programs on the bus.
+    [[nodiscard]] AccessibilityTree accessibilityTree() const {
+        return AccessibilityTree(m_bus->connection());
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+
+private:
+    std::unique_ptr<X11Display> m_display;
+    std::unique_ptr<PrivateBus> m_bus;
+};
 
 // The program started on `display` with `bus` as its session bus and its hub search pointed at
 // `hubUrl` only; a scratch runtime folder of its own.

@@ -3,11 +3,10 @@
 // A private session bus with a stand-in for the desktop settings portal, which tells programs on
 // that bus the desktop's colour preference (org.freedesktop.appearance color-scheme).
 
-#include <QDBusConnection>
+#include "support/private_bus.h"
+
 #include <QDBusVariant>
 #include <QObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 class FakePortal final : public QObject {
     Q_OBJECT
@@ -15,12 +14,12 @@ class FakePortal final : public QObject {
 
 public:
     // Starts the bus; isRunning() tells whether it did. The portal is not on it yet.
-    FakePortal();
+    FakePortal() = default;
     ~FakePortal() override;
 
-    [[nodiscard]] bool isRunning() const { return connection_.isConnected(); }
+    [[nodiscard]] bool isRunning() const { return bus_.isRunning(); }
     // The value for DBUS_SESSION_BUS_ADDRESS.
-    [[nodiscard]] QString address() const { return address_; }
+    [[nodiscard]] QString address() const { return bus_.address(); }
 
     // Puts the portal on the bus, answering with `scheme` (0 none, 1 dark, 2 light).
     bool serve(uint scheme);
@@ -31,9 +30,6 @@ public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key);
 
 private:
-    QTemporaryDir folder_;
-    QProcess daemon_;
-    QString address_;
-    QDBusConnection connection_;
+    PrivateBus bus_;
     uint scheme_ = 0;
 };

@@ -81,18 +81,15 @@ QByteArray HubProcess::output() {
     return m_output;
 }
 
-namespace {
-
-RawAnswer exchange(const QString& url, const QString& token,
-                   const std::optional<QByteArray>& postBody) {
+RawAnswer rawRequest(const RawRequest& request) {
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy); // loopback only, whatever the environment says
-    QNetworkRequest request{QUrl(url)};
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (postBody)
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = postBody ? manager.post(request, *postBody) : manager.get(request);
+    QNetworkRequest out{QUrl(request.url)};
+    if (!request.authorization.isEmpty())
+        out.setRawHeader("Authorization", request.authorization);
+    if (!request.body.isEmpty())
+        out.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    QNetworkReply* reply = manager.sendCustomRequest(out, request.method, request.body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -102,14 +99,12 @@ RawAnswer exchange(const QString& url, const QString& token,
     return answer;
 }
 
-} // namespace
-
 RawAnswer rawGet(const QString& url, const QString& token) {
-    return exchange(url, token, {});
+    return rawRequest({"GET", url, "Bearer " + token.toUtf8()});
 }
 
 RawAnswer rawPost(const QString& url, const QString& token, const QByteArray& body) {
-    return exchange(url, token, body);
+    return rawRequest({"POST", url, "Bearer " + token.toUtf8(), body});
 }
 
 bool copyFolder(const QString& from, const QString& to) {

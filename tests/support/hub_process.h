@@ -36,6 +36,16 @@ struct RawAnswer {
     int status = 0;
     QByteArray body;
 };
+// Any request: `authorization` is the whole header value (none when empty), `contentType` that
+// of the body.
+struct RawRequest {
+    QByteArray method = "GET";
+    QString url;
+    QByteArray authorization;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+};
+[[nodiscard]] RawAnswer rawRequest(const RawRequest& request);
 [[nodiscard]] RawAnswer rawGet(const QString& url, const QString& token);
 // A JSON POST of any body, also one that ApiService would not send.
 [[nodiscard]] RawAnswer rawPost(const QString& url, const QString& token, const QByteArray& body);

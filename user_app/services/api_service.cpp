@@ -5,13 +5,10 @@
 
 #include <QCoroNetworkReply>
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <memory>
 
 namespace {
@@ -19,52 +16,12 @@ namespace {
 const QString requestFailed = QStringLiteral("Request failed");
 const QString uploadFailed = QStringLiteral("Upload failed");
 const QByteArray jsonContentType = QByteArrayLiteral("application/json");
-constexpr int maxRedirects = 5;
-
-// QCoro resumes the awaiting coroutine inside the reply's finished() signal, so the manager (and
-// with it the reply) must outlive that stack frame: it is deleted from the event loop instead.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-using ManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
-
-ManagerPtr newManager() {
-    ManagerPtr manager(new QNetworkAccessManager);
-    // The bearer token goes to the hub and nowhere else: no proxy, and redirects only to the
-    // same scheme, host and port.
-    manager->setProxy(QNetworkProxy::NoProxy);
-    manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    return manager;
-}
-
-QNetworkRequest newRequest(const QUrl& url, const ApiService::Headers& headers) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name, value);
-    return request;
-}
-
-bool isTransportFailure(QNetworkReply::NetworkError code) {
-    // Codes below 200 are connection and proxy failures; the others report an HTTP status, whose
-    // answer body is still ours to decode.
-    return (code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied) ||
-           code == QNetworkReply::ProtocolFailure;
-}
 
 // Waits for `reply` and decodes its answer; a transport failure raises NetworkError.
 QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback) {
     co_await reply;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError code = reply->error();
-    if (code == QNetworkReply::InsecureRedirectError)
-        throw NetworkError(QStringLiteral("The hub redirected the request to another server, which "
-                                          "was not followed."),
-                           code);
-    if (!status.isValid() || isTransportFailure(code))
-        throw NetworkError(reply->errorString(), code);
-    co_return decodeAnswer(status.toInt(), reply->readAll(), fallback);
+    const int status = HubTransport::answerStatus(*reply);
+    co_return decodeAnswer(status, reply->readAll(), fallback);
 }
 
 QByteArray bearer(const QString& token) {
@@ -72,57 +29,6 @@ QByteArray bearer(const QString& token) {
 }
 
 } // namespace
-
-bool NetworkError::hubUnreachable() const noexcept {
-    switch (m_code) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError: // how an unreachable host or network is reported
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString errorText(const std::exception& error) {
-    return QString::fromUtf8(error.what()).remove(QStringLiteral("Exception: "));
-}
-
-QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = utf8.decode(body);
-    if (utf8.hasError())
-        throw FormatError(QStringLiteral("The hub's answer is not valid UTF-8."));
-
-    // Parsed inside a list so that any JSON value, not only an object or a list, is recognised.
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw FormatError(QStringLiteral("The hub's answer is not valid JSON (%1).")
-                              .arg(parseError.errorString()));
-    const QJsonArray values = document.array();
-    if (values.isEmpty())
-        throw FormatError(QStringLiteral("The hub's answer is empty."));
-    if (values.size() > 1)
-        throw FormatError(
-            QStringLiteral("The hub's answer is not valid JSON (garbage at the end)."));
-    if (!values.first().isObject())
-        throw TypeError(QStringLiteral("The hub's answer is not a JSON object."));
-
-    QJsonObject answer = values.first().toObject();
-    if (status < 400)
-        return answer;
-    const QJsonValue error = answer.value(QStringLiteral("error"));
-    if (error.isUndefined() || error.isNull())
-        throw ApiException(fallback);
-    if (!error.isString())
-        throw TypeError(
-            QStringLiteral("The hub's error answer carries an error that is not text."));
-    throw ApiException(error.toString());
-}
 
 QByteArray ApiService::encodeQuery(const Query& query) {
     static const QByteArray kept = QByteArrayLiteral("-._~");
@@ -147,13 +53,6 @@ QByteArray ApiService::encodeQuery(const Query& query) {
     return pairs.join('&');
 }
 
-QString ApiService::fileName(const QString& path) {
-    const qsizetype backslash = path.lastIndexOf(QLatin1Char('\\'));
-    if (backslash >= 0)
-        return path.mid(backslash + 1);
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) const {
     QUrl url(baseUrl + path, QUrl::StrictMode);
     if (!url.isValid())
@@ -170,29 +69,30 @@ ApiService::Headers ApiService::headers() const {
     return result;
 }
 
+QNetworkRequest ApiService::request(const QString& path, const std::optional<Query>& query) const {
+    return HubTransport::newRequest(urlFor(path, query), headers());
+}
+
 QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query) {
-    const QUrl url = urlFor(path, query);
-    consoleLine(QStringLiteral("[API] GET ") + url.toString(QUrl::FullyEncoded));
-    ManagerPtr manager = newManager();
-    QNetworkReply* reply = manager->get(newRequest(url, headers()));
-    co_return co_await finish(reply, requestFailed);
+    const QNetworkRequest hubRequest = request(path, query);
+    consoleLine(QStringLiteral("[API] GET ") + hubRequest.url().toString(QUrl::FullyEncoded));
+    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    co_return co_await finish(manager->get(hubRequest), requestFailed);
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {
-    const QUrl url = urlFor(path);
-    consoleLine(QStringLiteral("[API] POST ") + url.toString(QUrl::FullyEncoded));
+    const QNetworkRequest hubRequest = request(path);
+    consoleLine(QStringLiteral("[API] POST ") + hubRequest.url().toString(QUrl::FullyEncoded));
     const QByteArray bytes =
         body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    ManagerPtr manager = newManager();
-    QNetworkReply* reply = manager->post(newRequest(url, headers()), bytes);
-    co_return co_await finish(reply, requestFailed);
+    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    co_return co_await finish(manager->post(hubRequest, bytes), requestFailed);
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path) {
-    const QUrl url = urlFor(path);
-    ManagerPtr manager = newManager();
-    QNetworkReply* reply = manager->deleteResource(newRequest(url, headers()));
-    co_return co_await finish(reply, requestFailed);
+    const QNetworkRequest hubRequest = request(path);
+    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    co_return co_await finish(manager->deleteResource(hubRequest), requestFailed);
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths) {
@@ -207,13 +107,13 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
         uploadHeaders.append({QByteArrayLiteral("Authorization"), bearer(*token)});
     uploadHeaders.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
-    QNetworkRequest request = newRequest(url, uploadHeaders);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+    QNetworkRequest upload = HubTransport::newRequest(url, uploadHeaders);
+    upload.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
     // Files are read while they are sent, never held whole in memory.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    upload.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
 
-    ManagerPtr manager = newManager();
-    QNetworkReply* reply = manager->post(request, body.get());
+    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    QNetworkReply* reply = manager->post(upload, body.get());
     body.release()->setParent(reply); // the reply reads the body until it is deleted itself
     co_return co_await finish(reply, uploadFailed);
 }

@@ -1,12 +1,19 @@
 #include "services/multipart_body.h"
 
-#include "services/api_service.h"
+#include "services/hub_errors.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
 namespace {
 const QByteArray crlf = QByteArrayLiteral("\r\n");
+}
+
+QString MultipartBody::fileName(const QString& path) {
+    const qsizetype backslash = path.lastIndexOf(QLatin1Char('\\'));
+    if (backslash >= 0)
+        return path.mid(backslash + 1);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QByteArray MultipartBody::quotedFileName(const QString& fileName) {
@@ -34,7 +41,7 @@ std::unique_ptr<MultipartBody> MultipartBody::open(const QStringList& filePaths,
         if (file->isSequential())
             throw FileError(
                 QStringLiteral("Cannot open file \"%1\": not a regular file").arg(path));
-        body->append({.bytes = partHeader(boundary, ApiService::fileName(path))});
+        body->append({.bytes = partHeader(boundary, fileName(path))});
         const qint64 length = file->size();
         body->append({.length = length, .file = std::move(file)});
         body->append({.bytes = crlf});

@@ -21,6 +21,9 @@ public:
 
     // The header lines of one part, ending in the empty line before the file's bytes.
     [[nodiscard]] static QByteArray partHeader(const QByteArray& boundary, const QString& fileName);
+    // The name a local path is sent under: its last component, cut at the last backslash if
+    // there is one, else at the last slash.
+    [[nodiscard]] static QString fileName(const QString& path);
     // The file name as it appears between the quotes of the part header: ", CR and LF escaped.
     [[nodiscard]] static QByteArray quotedFileName(const QString& fileName);
 

@@ -1,6 +1,7 @@
 #include "features/auth/sign_in.h"
 
 #include "services/api_service.h"
+#include "services/hub_json.h"
 
 #include <QJsonObject>
 
@@ -10,8 +11,9 @@ QCoro::Task<QString> signIn(ApiService& api, QString inviteCode, QString passwor
         QStringLiteral("/api/auth/login"), QJsonObject{{QStringLiteral("inviteCode"), inviteCode},
                                                        {QStringLiteral("password"), password}});
     const QJsonObject answer = co_await std::move(request);
-    const QJsonValue token = answer.value(QStringLiteral("token"));
-    if (!token.isString())
+    const std::optional<QString> token =
+        HubJson::optionalText(answer.value(QStringLiteral("token")));
+    if (!token)
         throw TypeError(QStringLiteral("The hub's sign-in answer carries no token."));
-    co_return token.toString();
+    co_return *token;
 }

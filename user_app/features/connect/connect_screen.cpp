@@ -9,6 +9,7 @@
 #include "core/ui/status_badge.h"
 #include "core/ui/text_field.h"
 #include "services/api_service.h"
+#include "services/hub_json.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -513,13 +514,12 @@ QCoro::Task<> ConnectScreen::_connect() {
     try {
         const QJsonObject answer =
             co_await m_api.post(QStringLiteral("/api/auth/lookup-invite"), body);
-        const QJsonValue valid = answer.value(QStringLiteral("valid"));
-        if (valid.isBool() && valid.toBool()) {
-            const QJsonValue name = answer.value(QStringLiteral("displayName"));
-            if (!name.isString())
+        if (HubJson::isTrue(answer.value(QStringLiteral("valid")))) {
+            const std::optional<QString> name =
+                HubJson::optionalText(answer.value(QStringLiteral("displayName")));
+            if (!name)
                 throw TypeError(QStringLiteral("The hub's answer gives no display name."));
-            const QJsonValue firstTime = answer.value(QStringLiteral("isFirstTime"));
-            accepted.emplace(name.toString(), firstTime.isBool() && firstTime.toBool());
+            accepted.emplace(*name, HubJson::isTrue(answer.value(QStringLiteral("isFirstTime"))));
         } else {
             failure = kInvalidCode;
         }

@@ -1,31 +1,15 @@
 #include "features/connect/health_probe.h"
 
-#include "services/api_service.h"
+#include "services/hub_errors.h"
+#include "services/hub_json.h"
+#include "services/hub_transport.h"
 
 #include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
-#include <memory>
 
 namespace {
-
 constexpr int kHttpOk = 200;
-
-// QCoro resumes the probe inside the reply's finished() signal: the manager, and with it the
-// reply and the connection timer, are deleted from the event loop instead.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
-bool isTransportFailure(QNetworkReply::NetworkError code) {
-    // Codes below 200 are connection failures; the others come with an HTTP status and a body.
-    return (code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied) ||
-           code == QNetworkReply::ProtocolFailure;
-}
-
 } // namespace
 
 QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds connectLimit) {
@@ -35,13 +19,10 @@ QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw FormatError(QStringLiteral("Invalid hub address: %1").arg(baseUrl));
 
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
-    manager->setProxy(QNetworkProxy::NoProxy);
-    manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    QNetworkReply* reply = manager->get(request);
+    // The manager, and with it the reply and the connection timer, are deleted later.
+    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    QNetworkReply* reply = manager->get(HubTransport::newRequest(
+        url, {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}}));
 
     // The limit covers looking up the name and opening the connection. The reply says that the
     // request went out (requestSent) only on an open connection; from then on nothing is timed,
@@ -63,10 +44,8 @@ QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds
                                .arg(url.authority())
                                .arg(connectLimit.count()),
                            QNetworkReply::TimeoutError);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportFailure(reply->error()))
-        throw NetworkError(reply->errorString(), reply->error());
-    co_return HealthAnswer{.status = status.toInt(), .body = reply->readAll()};
+    const int status = HubTransport::answerStatus(*reply);
+    co_return HealthAnswer{.status = status, .body = reply->readAll()};
 }
 
 QJsonObject healthObject(const QByteArray& body) {
@@ -75,8 +54,7 @@ QJsonObject healthObject(const QByteArray& body) {
 }
 
 bool reportsInitializedHub(const QJsonObject& health) {
-    const QJsonValue initialized = health.value(QStringLiteral("hubInitialized"));
-    return initialized.isBool() && initialized.toBool();
+    return HubJson::isTrue(health.value(QStringLiteral("hubInitialized")));
 }
 
 bool answersAsHub(const HealthAnswer& answer) {

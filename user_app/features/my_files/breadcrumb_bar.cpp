@@ -3,7 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/state_layer.h"
-#include "features/my_files/file_card.h"
+#include "services/hub_json.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -113,12 +113,11 @@ void BreadcrumbBar::setPath(const QJsonArray& breadcrumb, std::optional<qint64> 
     m_current.clear();
 
     for (const QJsonValue& value : breadcrumb) {
-        if (!value.isObject())
+        const std::optional<QJsonObject> entry = HubJson::object(value);
+        if (!entry)
             continue;
-        const QJsonObject entry = value.toObject();
-        const std::optional<qint64> id = FileCard::integerOf(entry.value(QStringLiteral("id")));
-        const QJsonValue nameValue = entry.value(QStringLiteral("name"));
-        const QString name = nameValue.isString() ? nameValue.toString() : QString();
+        const std::optional<qint64> id = HubJson::integer(entry->value(QStringLiteral("id")));
+        const QString name = HubJson::text(entry->value(QStringLiteral("name")));
         const bool current = id && id == currentFolderId;
 
         auto* chevron = new QLabel(widget());

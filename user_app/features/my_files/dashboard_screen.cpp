@@ -13,6 +13,7 @@
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/search_field.h"
 #include "features/my_files/upload_tab.h"
+#include "services/hub_json.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,17 +36,6 @@ QCoro::Task<std::optional<QJsonObject>> settled(QCoro::Task<QJsonObject> request
     } catch (...) {
         co_return std::nullopt;
     }
-}
-
-// The list under `key`: empty when the key is absent or null, nothing when it holds something
-// that is not a list (which fails the load, so that what is shown stays).
-std::optional<QJsonArray> listAt(const QJsonObject& answer, const QString& key) {
-    const QJsonValue value = answer.value(key);
-    if (value.isUndefined() || value.isNull())
-        return QJsonArray();
-    if (!value.isArray())
-        return std::nullopt;
-    return value.toArray();
 }
 
 QString folderPath(const char* pattern, qint64 id) {
@@ -246,9 +236,9 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
 
     std::optional<QJsonArray> myFiles, sharedFiles, folders;
     if (mineAnswer && sharedAnswer && treeAnswer) {
-        myFiles = listAt(*mineAnswer, QStringLiteral("files"));
-        sharedFiles = listAt(*sharedAnswer, QStringLiteral("files"));
-        folders = listAt(*treeAnswer, QStringLiteral("folders"));
+        myFiles = HubJson::list(mineAnswer->value(QStringLiteral("files")));
+        sharedFiles = HubJson::list(sharedAnswer->value(QStringLiteral("files")));
+        folders = HubJson::list(treeAnswer->value(QStringLiteral("folders")));
     }
     // Of overlapping loads, an answer older than the one shown is dropped.
     const bool apply = myFiles && sharedFiles && folders && load > m_loadApplied;
@@ -278,8 +268,10 @@ QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
         const QJsonObject path = co_await _api.get(folderPath("/api/folders/breadcrumb/%1", id));
         if (!self || load != m_folderLoad)
             co_return;
-        const std::optional<QJsonArray> files = listAt(contents, QStringLiteral("files"));
-        const std::optional<QJsonArray> breadcrumb = listAt(path, QStringLiteral("breadcrumb"));
+        const std::optional<QJsonArray> files =
+            HubJson::list(contents.value(QStringLiteral("files")));
+        const std::optional<QJsonArray> breadcrumb =
+            HubJson::list(path.value(QStringLiteral("breadcrumb")));
         if (!files || !breadcrumb)
             co_return;
         setState([&] {
@@ -324,7 +316,7 @@ QCoro::Task<> DashboardScreen::_performSearch(QString query) {
         const QJsonObject answer = co_await _api.get(path, q);
         if (!self)
             co_return;
-        results = listAt(answer, QStringLiteral("results")).value_or(QJsonArray());
+        results = HubJson::list(answer.value(QStringLiteral("results"))).value_or(QJsonArray());
     } catch (...) {
     }
     // Only the answer to the newest text is shown.

@@ -1,6 +1,7 @@
 #include "features/my_files/file_card.h"
 
 #include "core/ui/icon.h"
+#include "services/hub_json.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPixmapCache>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -73,23 +73,11 @@ QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
 } // namespace
 
 QString FileCard::nameOf(const QJsonObject& file) {
-    const QJsonValue name = file.value(QStringLiteral("filename"));
-    return name.isString() ? name.toString() : QString();
+    return HubJson::text(file.value(QStringLiteral("filename")));
 }
 
 QString FileCard::extensionOf(const QString& name) {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
-}
-
-std::optional<qint64> FileCard::integerOf(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    // Whole numbers beyond 2^53 arrive as doubles; those within qint64 still count.
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < double(std::numeric_limits<qint64>::min()) ||
-        number >= double(std::numeric_limits<qint64>::max()))
-        return std::nullopt;
-    return value.toInteger(qint64(number));
 }
 
 FileCard::Content FileCard::contentOf(const QJsonObject& file) {
@@ -98,11 +86,12 @@ FileCard::Content FileCard::contentOf(const QJsonObject& file) {
     const QString extension = extensionOf(content.name);
     content.icon = _getFileIcon(extension);
     content.color = _getFileColor(extension);
-    content.sizeText = _formatSize(integerOf(file.value(QStringLiteral("file_size"))).value_or(0));
+    content.sizeText =
+        _formatSize(HubJson::integer(file.value(QStringLiteral("file_size"))).value_or(0));
     const QJsonValue owner = file.value(QStringLiteral("owner_name"));
     if (!owner.isUndefined() && !owner.isNull())
         content.owner = ownerText(owner);
-    content.locked = integerOf(file.value(QStringLiteral("is_locked"))) == 1;
+    content.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
     return content;
 }
 

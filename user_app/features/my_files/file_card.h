@@ -60,8 +60,6 @@ public:
     [[nodiscard]] static QString nameOf(const QJsonObject& file);
     // The text after the last "." of `name` in lower case; the whole name without a dot.
     [[nodiscard]] static QString extensionOf(const QString& name);
-    // `value` when it is a JSON number holding a whole number, else nothing.
-    [[nodiscard]] static std::optional<qint64> integerOf(const QJsonValue& value);
 
     // The icon (from :/icons) and colour of a file with `extension`.
     [[nodiscard]] static QString _getFileIcon(const QString& extension);

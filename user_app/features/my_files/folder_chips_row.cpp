@@ -2,7 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/chip.h"
-#include "features/my_files/file_card.h"
+#include "services/hub_json.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -23,10 +23,10 @@ FolderChipsRow::FolderChipsRow(QWidget* parent)
 }
 
 QString FolderChipsRow::labelOf(const QJsonObject& folder) {
-    const QJsonValue name = folder.value(QStringLiteral("name"));
-    const qint64 count =
-        FileCard::integerOf(folder.value(QStringLiteral("file_count"))).value_or(0);
-    return QStringLiteral("%1 (%2)").arg(name.isString() ? name.toString() : QString()).arg(count);
+    const qint64 count = HubJson::integer(folder.value(QStringLiteral("file_count"))).value_or(0);
+    return QStringLiteral("%1 (%2)")
+        .arg(HubJson::text(folder.value(QStringLiteral("name"))))
+        .arg(count);
 }
 
 void FolderChipsRow::setFolders(const QJsonArray& folders) {
@@ -36,13 +36,13 @@ void FolderChipsRow::setFolders(const QJsonArray& folders) {
     qDeleteAll(m_chips);
     m_chips.clear();
     for (const QJsonValue& entry : folders) {
-        const QJsonObject folder = entry.toObject();
+        // An entry that is not an object still gets its chip, with an empty name and no id.
+        const QJsonObject folder = HubJson::object(entry).value_or(QJsonObject());
         auto* chip = new Chip(labelOf(folder), widget());
         chip->setIconName(QStringLiteral("folder"));
         chip->setIconColor(Palette::warning);
         // A folder without a whole-number id cannot be put into a request path.
-        if (const std::optional<qint64> id =
-                FileCard::integerOf(folder.value(QStringLiteral("id"))))
+        if (const std::optional<qint64> id = HubJson::integer(folder.value(QStringLiteral("id"))))
             connect(chip, &Chip::clicked, this, [this, id = *id] { emit folderChosen(id); });
         else
             chip->setEnabled(false);

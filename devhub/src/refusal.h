@@ -5,9 +5,9 @@
 
 // A refusal that the hub answers with `status` and {"error": message}. Handlers throw it; the
 // routing layer turns it into the answer.
-class HubError : public std::runtime_error {
+class Refusal : public std::runtime_error {
 public:
-    HubError(int status, const QString& message)
+    Refusal(int status, const QString& message)
         : std::runtime_error(message.toStdString())
         , m_status(status)
         , m_message(message) {}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QUrl>
+#include <memory>
+
+// The one place that makes hub requests safe, for every exchange with the hub (calls, the health
+// probe, downloads): the bearer token goes to the hub and nowhere else, and nothing that QCoro
+// resumes from is deleted under it.
+namespace HubTransport {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// Redirects a request follows at most (each to the same scheme, host and port).
+inline constexpr int kMaxRedirects = 5;
+
+// Deletes from the event loop: QCoro resumes the awaiting coroutine inside the reply's finished()
+// signal, so the manager (and with it the reply) must outlive that stack frame.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// A network access manager for one exchange, deleted later when it goes out of scope.
+using ManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+
+// A manager with no proxy that follows redirects only to the same scheme, host and port.
+[[nodiscard]] ManagerPtr newManager();
+
+// A request for `url` with HTTP/2 off, the redirect cap, and `headers` in their order.
+[[nodiscard]] QNetworkRequest newRequest(const QUrl& url, const Headers& headers = {});
+
+// Whether `code` means that no HTTP answer came (connection, proxy or redirect failures); other
+// codes report an HTTP status whose answer body is still the caller's to read.
+[[nodiscard]] bool isTransportFailure(QNetworkReply::NetworkError code);
+
+// The HTTP status of a finished reply; throws NetworkError when no answer came at all.
+[[nodiscard]] int answerStatus(const QNetworkReply& reply);
+
+} // namespace HubTransport

@@ -7,6 +7,7 @@
 #include "features/my_files/file_card.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/move_to_folder_sheet.h"
+#include "services/hub_json.h"
 
 #include <QPointer>
 #include <QSet>
@@ -22,7 +23,7 @@ const QSet<QString> viewableExtensions{QStringLiteral("pdf"), QStringLiteral("jp
 // The record's `id` as one segment of a request path: an integer in decimal; anything else as
 // its text, encoded, so that it can never reach another path of the hub.
 QString idSegment(const QJsonValue& id) {
-    if (const std::optional<qint64> number = FileCard::integerOf(id))
+    if (const std::optional<qint64> number = HubJson::integer(id))
         return QString::number(*number);
     return QString::fromLatin1(QUrl::toPercentEncoding(id.toVariant().toString()));
 }
@@ -72,7 +73,7 @@ void DashboardScreen::_viewFile(const QJsonObject& file) {
 }
 
 void DashboardScreen::_editFile(const QJsonObject& file) {
-    if (FileCard::integerOf(file.value(QStringLiteral("is_locked"))) == 1)
+    if (HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1)
         showMessage(tr("File is currently locked by another user"), Palette::warning);
     else
         showMessage(tr("Opening %1 for editing").arg(FileCard::nameOf(file)));
@@ -110,11 +111,11 @@ void DashboardScreen::moveFile(const QJsonObject& file, const std::optional<QJso
     const QJsonObject body{{QStringLiteral("fileId"), file.value(QStringLiteral("id"))},
                            {QStringLiteral("folderId"), folder ? folder->value(QStringLiteral("id"))
                                                                : QJsonValue(QJsonValue::Null)}};
-    changeThenReload(_api.post(QStringLiteral("/api/folders/move-file"), body),
-                     folder
-                         ? tr("Moved to %1").arg(folder->value(QStringLiteral("name")).toString())
-                         : tr("File moved to root"),
-                     tr("Failed: %1"));
+    changeThenReload(
+        _api.post(QStringLiteral("/api/folders/move-file"), body),
+        folder ? tr("Moved to %1").arg(HubJson::text(folder->value(QStringLiteral("name"))))
+               : tr("File moved to root"),
+        tr("Failed: %1"));
 }
 
 QCoro::Task<> DashboardScreen::changeThenReload(QCoro::Task<QJsonObject> request, QString success,

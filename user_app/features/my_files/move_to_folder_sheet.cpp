@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/list_item.h"
+#include "services/hub_json.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -64,8 +65,9 @@ MoveToFolderSheet::MoveToFolderSheet(QWidget* anyWidgetInWindow, const QJsonArra
         for (const QJsonValue& value : flat) {
             const QJsonObject folder = value.toObject();
             auto* entry = new ListItem(QStringLiteral("folder"),
-                                       folder.value(QStringLiteral("name")).toString());
+                                       HubJson::text(folder.value(QStringLiteral("name"))));
             entry->setIconColor(Palette::warning);
+            // `depth` is the sheet's own key, set by flatten.
             entry->setIndent(folder.value(QStringLiteral("depth")).toInt() * kIndentPerLevel);
             connect(entry, &ListItem::clicked, this, [this, folder] {
                 chooseAndClose([this, folder] { emit folderChosen(folder); });

@@ -175,7 +175,10 @@ private slots:
         QTRY_VERIFY(settled(*sheet));
         QCOMPARE(sheet->panel()->height(), 630);
         QWidget* handle = sheet->dragHandle();
-        QVERIFY(handle->hasFocus()); // it is a control now, the first of the sheet
+        auto* ok = sheet->findChild<QPushButton*>(QStringLiteral("ok"));
+        QVERIFY(ok->hasFocus()); // the content comes first
+        QTest::keyClick(ok, Qt::Key_Tab);
+        QVERIFY(handle->hasFocus()); // it is a control now, the sheet's last
         QCOMPARE(handle->accessibleName(), QStringLiteral("Drag handle"));
 
         drag(handle, -90); // up by a tenth of the window
@@ -231,6 +234,31 @@ private slots:
         QCOMPARE(chosen.count(), 1); // set by the program, not chosen by the user
         QTest::mouseClick(segments.at(1), Qt::LeftButton);
         QCOMPARE(chosen.count(), 1);
+    }
+
+    void segmentedButtonIsOneStopOfTheKeyboard() {
+        // As any exclusive choice: Tab reaches the chosen segment, the arrows change the choice.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* choice =
+            new SegmentedButton({QStringLiteral("View Only"), QStringLiteral("Can Edit")});
+        layout->addWidget(choice);
+        auto* after = new QPushButton(QStringLiteral("After"));
+        layout->addWidget(after);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy chosen(choice, &SegmentedButton::chosen);
+        const QList<Segment*> segments = choice->segments();
+        segments.at(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(segments.at(0), Qt::Key_Right);
+        QVERIFY(segments.at(1)->hasFocus());
+        QCOMPARE(choice->currentIndex(), 1);
+        QCOMPARE(chosen.count(), 1);
+        QTest::keyClick(segments.at(1), Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QVERIFY(segments.at(1)->hasFocus());
     }
 
     void listItemActsAsOneButton() {

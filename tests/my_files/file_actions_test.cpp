@@ -16,6 +16,8 @@
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
 #include "support/wait_for.h"
+#include "widgets/send_by_office_id_dialog.h"
+#include "widgets/share_modal.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -74,6 +76,8 @@ private slots:
     void deleteAsksFirst();
     void failedDeleteShowsTheErrorAndReloadsNothing_data();
     void failedDeleteShowsTheErrorAndReloadsNothing();
+    void shareAndSendOpenForTheFile_data();
+    void shareAndSendOpenForTheFile();
     void moveSheetListsTheTreeDepthFirst();
     void moveSendsTheChosenTarget_data();
     void moveSendsTheChosenTarget();
@@ -429,6 +433,49 @@ void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing() {
     QTRY_COMPARE(snackText(), message);
     QVERIFY(sentinel());
     QCOMPARE(m_hub->requests().size(), requestsBefore + 2); // the DELETE and the sentinel
+}
+
+// --- Share and send ---------------------------------------------------------------------------
+
+void FileActionsTest::shareAndSendOpenForTheFile_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QJsonValue>("id");
+    QTest::addColumn<QString>("message"); // empty when the sheet or dialog opens
+    QTest::newRow("share") << "Share with user" << QJsonValue(1) << "";
+    QTest::newRow("send") << "Send to Office ID" << QJsonValue(1) << "";
+    QTest::newRow("share, id not a whole number")
+        << "Share with user" << QJsonValue("1")
+        << "This file cannot be shared: the hub gave it no valid id";
+    QTest::newRow("send, id not a whole number")
+        << "Send to Office ID" << QJsonValue(1.5)
+        << "This file cannot be sent: the hub gave it no valid id";
+}
+
+void FileActionsTest::shareAndSendOpenForTheFile() {
+    QFETCH(QString, entry);
+    QFETCH(QJsonValue, id);
+    QFETCH(QString, message);
+    m_hub->route("GET", myPath, ok(listAnswer({QJsonObject{{"id", id}, {"filename", "a.pdf"}}})));
+    m_hub->route("GET", QStringLiteral("/api/admin/users"), ok(R"({"users": []})"));
+    open();
+    QVERIFY(choose(list("mineList"), 0, entry));
+    if (!message.isEmpty()) {
+        QCOMPARE(snackText(), message);
+        QVERIFY(!m_screen->findChild<ShareModal*>());
+        QVERIFY(!m_screen->findChild<SendByOfficeIdDialog*>());
+        return;
+    }
+    const bool share = entry == QStringLiteral("Share with user");
+    Overlay* opened = share ? static_cast<Overlay*>(m_screen->findChild<ShareModal*>())
+                            : m_screen->findChild<SendByOfficeIdDialog*>();
+    QVERIFY(opened && opened->isVisible());
+    QCOMPARE(opened->findChild<QLabel*>(QStringLiteral("filename"))->text(),
+             QStringLiteral("a.pdf"));
+    // One at a time: the action sheet closed before this one opened.
+    for (const Overlay* overlay : m_screen->findChildren<Overlay*>())
+        QCOMPARE(overlay->isVisible(), overlay == opened);
+    if (share)
+        QVERIFY(m_hub->waitForRequests(4)); // the user list, at once
 }
 
 // --- Move -------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/ui/easing.h"
 #include "core/ui/scroll_bar.h"
 #include "core/ui/shadow.h"
+#include "core/ui/state_layer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -31,7 +32,7 @@ public:
     }
 
     void setResizable() {
-        // Only a handle that changes the height is a control of its own.
+        // Only a handle that changes the height is a control of its own, the sheet's last.
         setFocusPolicy(Qt::TabFocus);
         setAccessibleDescription(tr("Drag, or press the arrow keys, to change the height"));
     }
@@ -42,7 +43,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bar((width() - kHandleWidth) / 2.0, (height() - kHandleHeight) / 2.0,
                          kHandleWidth, kHandleHeight);
-        if (hasFocus()) {
+        if (StateLayer::hasVisibleFocus(*this)) {
             painter.setPen(QPen(Palette::accent, 2));
             painter.setBrush(Qt::NoBrush);
             const QRectF ring = bar.adjusted(-6, -6, 6, 6);
@@ -130,7 +131,20 @@ void BottomSheet::setContent(QWidget* content) {
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turned it on; the sheet paints its surface
     content->installEventFilter(this);
+    keepHandleLast();
     relayout();
+}
+
+void BottomSheet::keepHandleLast() {
+    // A widget given a parent joins the end of the focus chain: after the content, so that the
+    // sheet opens with the focus on its content and the handle is the last stop of Tab.
+    if (m_handle->focusPolicy() == Qt::NoFocus)
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(panel()->layout());
+    layout->removeWidget(m_handle);
+    m_handle->setParent(nullptr);
+    m_handle->setParent(panel());
+    layout->insertWidget(0, m_handle);
 }
 
 QScrollArea* BottomSheet::createScrollArea(QWidget* content) {
@@ -158,6 +172,7 @@ void BottomSheet::setResizable(qreal initial, qreal minimum, qreal maximum) {
     m_range = Range{minimum, std::max(minimum, maximum)};
     m_fraction = std::clamp(initial, m_range->minimum, m_range->maximum);
     m_handle->setResizable();
+    keepHandleLast();
     relayout();
 }
 

@@ -60,6 +60,10 @@ public:
     [[nodiscard]] static QScrollArea* createScrollArea(QWidget* content);
 
 protected:
+    // Keeps the handle of a resizable sheet the last stop of Tab; call it after adding controls
+    // to the content once it is set.
+    void keepHandleLast();
+
     [[nodiscard]] QRect panelGeometry(const QRect& area) const override;
     void paintPanel(QPainter& painter, const QRectF& rect) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -78,9 +78,14 @@ void Dialog::setContent(QWidget* content) {
 }
 
 Button* Dialog::addAction(const QString& text, bool result, Button::Style style) {
+    Button* button = addButton(text, style);
+    connect(button, &Button::clicked, this, [this, result] { done(result); });
+    return button;
+}
+
+Button* Dialog::addButton(const QString& text, Button::Style style) {
     auto* button = new Button(text, style, panel());
     m_actions->addWidget(button);
-    connect(button, &Button::clicked, this, [this, result] { done(result); });
     return button;
 }
 

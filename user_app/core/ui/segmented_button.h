@@ -26,8 +26,8 @@ protected:
 };
 
 // A choice of one among a few short options, side by side in one outlined pill. The chosen
-// segment is tinted and shows a check mark. Each segment takes the focus on its own; Space or
-// Enter chooses it.
+// segment is tinted and shows a check mark. As any exclusive choice it is one stop of Tab, its
+// chosen segment; the arrow keys change the choice, and Space or Enter chooses the focused one.
 class SegmentedButton : public QWidget {
     Q_OBJECT
 

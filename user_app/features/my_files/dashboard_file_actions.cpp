@@ -8,6 +8,8 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/move_to_folder_sheet.h"
 #include "services/hub_json.h"
+#include "widgets/send_by_office_id_dialog.h"
+#include "widgets/share_modal.h"
 
 #include <QPointer>
 #include <QSet>
@@ -51,13 +53,17 @@ void DashboardScreen::_showFileActions(const QJsonObject& file) {
         case FileAction::Edit:
             _editFile(file);
             break;
+        case FileAction::Send:
+            sendFile(file);
+            break;
+        case FileAction::Share:
+            _shareFile(file);
+            break;
         case FileAction::Move:
             _showMoveToFolder(file);
             break;
         case FileAction::Delete:
             _deleteFile(file);
-            break;
-        default:
             break;
         }
     });
@@ -97,6 +103,24 @@ QCoro::Task<> DashboardScreen::_deleteFile(QJsonObject file) {
     } catch (...) {
         // A task that nobody awaits lets nothing escape.
     }
+}
+
+void DashboardScreen::_shareFile(const QJsonObject& file) {
+    const std::optional<qint64> id = HubJson::integer(file.value(QStringLiteral("id")));
+    if (!id) {
+        showMessage(tr("This file cannot be shared: the hub gave it no valid id"));
+        return;
+    }
+    (new ShareModal(this, _api, *id, FileCard::nameOf(file)))->open(); // owned by the window
+}
+
+void DashboardScreen::sendFile(const QJsonObject& file) {
+    const std::optional<qint64> id = HubJson::integer(file.value(QStringLiteral("id")));
+    if (!id) {
+        showMessage(tr("This file cannot be sent: the hub gave it no valid id"));
+        return;
+    }
+    (new SendByOfficeIdDialog(this, _api, *id, FileCard::nameOf(file)))->open();
 }
 
 void DashboardScreen::_showMoveToFolder(const QJsonObject& file) {

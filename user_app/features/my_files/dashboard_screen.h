@@ -70,6 +70,8 @@ private:
     void _editFile(const QJsonObject& file);
     QCoro::Task<> _deleteFile(QJsonObject file);
     void _showMoveToFolder(const QJsonObject& file);
+    void _shareFile(const QJsonObject& file);
+    void sendFile(const QJsonObject& file);
     // Moves `file` into `folder`, or to the root when there is none.
     void moveFile(const QJsonObject& file, const std::optional<QJsonObject>& folder);
     // Awaits a change on the hub; then reloads the lists and shows `success`, or shows

@@ -1,0 +1,153 @@
+#include "widgets/send_by_office_id_dialog.h"
+
+#include "core/theme.h"
+#include "core/ui/icon.h"
+#include "core/ui/text_field.h"
+#include "services/hub_json.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* iconLabel(const char* name, const QColor& color, int size, const QWidget& screen) {
+    auto* icon = new QLabel;
+    icon->setPixmap(Icon::pixmap(QString::fromLatin1(name), color, size, screen));
+    icon->setFixedSize(size, size);
+    return icon;
+}
+
+} // namespace
+
+SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiService& api,
+                                           qint64 fileId, QString filename)
+    : Dialog(anyWidgetInWindow)
+    , m_api(api)
+    , m_fileId(fileId)
+    , _recipientController(new TextField(tr("Recipient Office ID")))
+    , m_error(plainLabel(QString(), kDetailPixelSize, Palette::danger))
+    , m_successRow(new QWidget)
+    , m_success(plainLabel(QString(), kDetailPixelSize, Palette::success)) {
+    panel()->setAccessibleName(tr("Send File"));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSpacing);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(kIconGap);
+    header->addWidget(iconLabel("send", Palette::accent, kIconSize, *this));
+    header->addWidget(plainLabel(tr("Send File"), kHeaderPixelSize, Palette::white, true), 1);
+    layout->addLayout(header);
+    QLabel* name = plainLabel(filename, kDetailPixelSize, Palette::muted);
+    name->setObjectName(QStringLiteral("filename"));
+    layout->addWidget(name);
+
+    _recipientController->setHint(tr("OFC-XXXXXX"));
+    _recipientController->setPrefixIcon(QStringLiteral("badge"));
+    // Office IDs read as capitals with room between them; what is sent is upper-cased anyway.
+    QFont idFont = _recipientController->lineEdit()->font();
+    idFont.setCapitalization(QFont::AllUppercase);
+    idFont.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
+    _recipientController->lineEdit()->setFont(idFont);
+    layout->addWidget(_recipientController);
+    connect(_recipientController, &TextField::submitted, this, [this] {
+        // A second request would send the file twice.
+        if (!_isSending)
+            _send();
+    });
+
+    m_error->setObjectName(QStringLiteral("error"));
+    layout->addWidget(m_error);
+    auto* successLayout = new QHBoxLayout(m_successRow);
+    successLayout->setContentsMargins(0, 0, 0, 0);
+    successLayout->setSpacing(kIconGap / 2);
+    successLayout->addWidget(iconLabel("check_circle", Palette::success, kIconSize, *this));
+    m_success->setObjectName(QStringLiteral("success"));
+    successLayout->addWidget(m_success, 1);
+    layout->addWidget(m_successRow);
+    setContent(content);
+
+    m_cancel = addAction(tr("Cancel"), false);
+    m_sendButton = addButton(tr("Send"), Button::Style::Primary);
+    connect(m_sendButton, &Button::clicked, this, [this] { _send(); });
+    m_done = addAction(tr("Done"), true, Button::Style::Primary);
+    refresh();
+}
+
+void SendByOfficeIdDialog::setState(const std::function<void()>& change) {
+    change();
+    refresh();
+}
+
+void SendByOfficeIdDialog::refresh() {
+    m_error->setText(_error.value_or(QString()));
+    m_error->setVisible(_error.has_value());
+    m_success->setText(_success.value_or(QString()));
+    m_successRow->setVisible(_success.has_value());
+    m_cancel->setVisible(!_success);
+    m_sendButton->setVisible(!_success);
+    m_sendButton->setEnabled(!_isSending);
+    m_sendButton->setBusy(_isSending);
+    m_done->setVisible(_success.has_value());
+}
+
+QCoro::Task<> SendByOfficeIdDialog::_send() {
+    const QPointer<SendByOfficeIdDialog> self(this);
+    const QString officeId = _recipientController->text().trimmed().toUpper();
+    if (officeId.isEmpty()) {
+        setState([&] { _error = tr("Enter the recipient's Office ID"); });
+        co_return;
+    }
+    setState([&] {
+        _isSending = true;
+        _error.reset();
+        _success.reset();
+    });
+    const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
+                           {QStringLiteral("targetOfficeId"), officeId}};
+    std::optional<QString> recipient;
+    std::optional<QString> failure;
+    try {
+        const QJsonObject answer =
+            co_await m_api.post(QStringLiteral("/api/files/send-by-office-id"), body);
+        const QJsonObject target =
+            HubJson::object(answer.value(QStringLiteral("targetUser"))).value_or(QJsonObject());
+        recipient = HubJson::text(target.value(QStringLiteral("displayName")));
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = tr("Request failed");
+    }
+    if (!self || isFinished())
+        co_return;
+    setState([&] {
+        _isSending = false;
+        if (failure) {
+            _error = failure;
+            return;
+        }
+        // An answer that does not name the recipient is still a sent file.
+        _success = tr("File sent to %1").arg(recipient->isEmpty() ? officeId : *recipient);
+    });
+    // "Send" went away with the success; the focus goes to what replaced it.
+    if (_success && !_recipientController->lineEdit()->hasFocus())
+        m_done->setFocus(Qt::OtherFocusReason);
+}

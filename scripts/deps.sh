@@ -1,30 +1,51 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tarnel needs on Debian or Ubuntu, or says what is missing.
-# Sourced by scripts/run and scripts/test.
+# Installs the Debian or Ubuntu packages that a task needs, or says which are missing. Sourced by
+# scripts/run (the run set), scripts/test (run and test) and scripts/package (run and package).
 set -euo pipefail
 
-tarnel_packages=(
+# Building and running the client and the development hub.
+tarnel_run_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-svg-dev qcoro-qt6-dev
-  xvfb xauth fonts-noto-color-emoji libxcb1-dev dbus-daemon
+  qt6-base-dev qt6-svg-dev qcoro-qt6-dev libxcb1-dev fonts-noto-color-emoji
   # the development hub
   libcpp-httplib-dev libsqlite3-dev libqpdf-dev libssl-dev zlib1g-dev ghostscript
-  # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)
-  g++-mingw-w64-x86-64-posix wine wine64
 )
 
+# The tests, besides the run set.
+tarnel_test_packages=(
+  xvfb xauth dbus-daemon
+  # typing on the keyboard in the tests of the program
+  libxcb-xtest0-dev
+  # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)
+  g++-mingw-w64-x86-64-posix wine wine64
+  # the format check of scripts/test
+  clang-format
+)
+
+# The Debian packages, besides the run set: dpkg-shlibdeps finds their dependencies.
+tarnel_package_packages=(
+  dpkg-dev
+)
+
+# The packages of the named sets (run, test, package) that are not installed.
 tarnel_missing_packages() {
-  local missing=()
-  for package in "${tarnel_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-      missing+=("$package")
+  local set package missing=()
+  for set in "$@"; do
+    local -n packages="tarnel_${set}_packages"
+    for package in "${packages[@]}"; do
+      dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+    done
+    unset -n packages
   done
   echo "${missing[@]:-}"
 }
 
+# tarnel_install_deps SET...: installs what the sets need when run as root; otherwise stops with
+# the command that does.
 tarnel_install_deps() {
   local missing
-  missing=$(tarnel_missing_packages)
+  missing=$(tarnel_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: $missing"

@@ -15,7 +15,7 @@ QWidget* emptyPage(const QString& name) {
     page->setObjectName(name);
     page->setAutoFillBackground(true);
     QPalette background = page->palette();
-    background.setColor(QPalette::Window, Palette::background);
+    background.setColor(QPalette::Window, Role::background);
     page->setPalette(background);
     return page;
 }
@@ -36,7 +36,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     // The canvas behind the bar is the bar's colour.
     setAutoFillBackground(true);
     QPalette canvas = palette();
-    canvas.setColor(QPalette::Window, Palette::surface);
+    canvas.setColor(QPalette::Window, Role::surface);
     setPalette(canvas);
 
     // All three are made at once, so each starts its own loading as soon as the user is in.

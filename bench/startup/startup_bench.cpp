@@ -7,6 +7,7 @@
 // "First frame" is the moment the screen under the window changes: the benchmark reads a few
 // pixels of the window's area until one of them differs from what was there before the start.
 
+#include "bench_row.h"
 #include "x11_display.h"
 
 #include <QCoreApplication>
@@ -67,17 +68,11 @@ std::optional<double> timeToFirstFrame(X11Display& display, const QString& progr
     return elapsed;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void print(const char* name, const std::vector<double>& times) {
     const double mean = std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
-    std::printf("%-16s median %7.1f ms   min %7.1f ms   max %7.1f ms   mean %7.1f ms\n", name,
-                median(times), *std::min_element(times.begin(), times.end()),
-                *std::max_element(times.begin(), times.end()), mean);
+    std::fprintf(stderr, "%-16s median %7.1f ms   min %7.1f ms   max %7.1f ms   mean %7.1f ms\n",
+                 name, median(times), *std::min_element(times.begin(), times.end()),
+                 *std::max_element(times.begin(), times.end()), mean);
 }
 
 } // namespace
@@ -85,7 +80,7 @@ void print(const char* name, const std::vector<double>& times) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 10;
+    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : benchRounds(10);
     const QString program = arguments.size() > 2 ? arguments[2] : QStringLiteral(PROGRAM_PATH);
     const QString bare = QStringLiteral(BARE_WINDOW_PATH);
 
@@ -104,8 +99,8 @@ int main(int argc, char** argv) {
     // Hub discovery after the splash probes only a closed loopback port, never the network.
     environment.insert("TARNEL_HUB_CANDIDATES", "http://127.0.0.1:9");
 
-    std::printf("%s\n%d runs each, in turns, after one unmeasured run each\n", qPrintable(program),
-                runs);
+    std::fprintf(stderr, "%s\n%d runs each, in turns, after one unmeasured run each\n",
+                 qPrintable(program), runs);
     std::vector<double> programTimes;
     std::vector<double> bareTimes;
     for (int run = -1; run < runs; ++run) {
@@ -123,6 +118,9 @@ int main(int argc, char** argv) {
     }
     print("velto_qel_user", programTimes);
     print("bare Qt window", bareTimes);
-    std::printf("ratio (medians)  %.2f\n", median(programTimes) / median(bareTimes));
+    const double programMs = median(programTimes);
+    const double bareMs = median(bareTimes);
+    printRatioRow(QStringLiteral("start-up"), programMs, bareMs, QStringLiteral("ms"), 1.3,
+                  QStringLiteral("to the first frame under Xvfb, median of %1 runs").arg(runs));
     return 0;
 }

@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-QString baseName(const QString& path) {
-    const qsizetype cut =
-        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return path.mid(cut + 1);
-}
-
 // A Content-Disposition value that survives any name: an ASCII fallback and the UTF-8 form.
 std::string attachmentHeader(const QString& filename) {
     QString fallback;
@@ -54,15 +48,19 @@ void sendFile(httplib::Response& res, const OpenedFile& file) {
         });
 }
 
-QJsonObject jsonBody(const httplib::Request& req) {
-    if (req.body.empty())
+QJsonObject parseJsonBody(std::string_view body) {
+    if (body.empty())
         return {};
     QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(body.data(), static_cast<qsizetype>(body.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw Refusal(400, QStringLiteral("The request body must be a JSON object"));
     return document.object();
+}
+
+QJsonObject jsonBody(const httplib::Request& req) {
+    return parseJsonBody(req.body);
 }
 
 std::optional<std::int64_t> optionalId(const QJsonObject& body, const QString& key) {
@@ -98,19 +96,27 @@ std::int64_t pathId(const httplib::Request& req, int group) {
     return id;
 }
 
-std::vector<IncomingFile> uploadedFiles(const httplib::Request& req) {
-    if (!req.is_multipart_form_data())
-        throw Refusal(400, QStringLiteral("Send the files as multipart/form-data"));
-    std::vector<IncomingFile> files;
-    // Parts of one name keep the order in which they arrived.
-    const auto [first, last] = req.files.equal_range("files");
-    for (auto it = first; it != last; ++it) {
-        QByteArray name = QByteArray::fromStdString(it->second.filename);
-        name.replace("%22", "\"").replace("%0D", "\r").replace("%0A", "\n");
-        files.push_back(
-            {baseName(QString::fromUtf8(name)), QByteArray::fromStdString(it->second.content)});
+bool receiveUpload(const httplib::Request& req, const httplib::ContentReader& reader,
+                   UploadReceiver& receiver) {
+    if (!req.is_multipart_form_data()) {
+        if (skipBody(req, reader))
+            throw Refusal(400, QStringLiteral("Send the files as multipart/form-data"));
+        return false;
     }
-    return files;
+    return reader(
+        [&receiver](const httplib::MultipartFormData& part) {
+            return receiver.beginPart(part.name, part.filename);
+        },
+        [&receiver](const char* data, std::size_t size) { return receiver.append(data, size); });
+}
+
+bool skipBody(const httplib::Request& req, const httplib::ContentReader& reader) {
+    const auto skip = [](const char*, std::size_t) {
+        return true;
+    };
+    if (req.is_multipart_form_data())
+        return reader([](const httplib::MultipartFormData&) { return true; }, skip);
+    return reader(skip);
 }
 
 void printLine(const QString& line) {

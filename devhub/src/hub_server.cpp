@@ -10,9 +10,6 @@ using namespace hub_http;
 
 namespace {
 
-// Uploads are held in memory while they are processed.
-constexpr std::size_t kMaximumRequestSize = 512u * 1024 * 1024;
-
 // An upload that carries no file at all is refused by the multipart reader before it reaches
 // its route; it gets the route's own answer.
 QString emptyUploadError(const std::string& path) {
@@ -44,13 +41,33 @@ QString loggedPath(const std::string& path) {
     return QString::fromStdString(path).replace(token, QStringLiteral("\\1***"));
 }
 
+// Runs a handler's work and answers what it throws: a refusal with its status and text,
+// anything else as an internal error.
+void answering(const httplib::Request& req, httplib::Response& res,
+               const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Refusal& refusal) {
+        if (refusal.retryAfter())
+            res.set_header("Retry-After", std::to_string(refusal.retryAfter()->count()));
+        sendJson(res, refusal.status(), QJsonObject{{QStringLiteral("error"), refusal.message()}});
+    } catch (const std::exception& error) {
+        printLine(QStringLiteral("Internal error in %1 %2: %3")
+                      .arg(QString::fromStdString(req.method), loggedPath(req.path),
+                           QString::fromLocal8Bit(error.what())));
+        sendJson(res, 500,
+                 QJsonObject{{QStringLiteral("error"), QStringLiteral("Internal error")}});
+    }
+}
+
 } // namespace
 
 HubServer::HubServer(HubStore& store, HubOptions options)
     : m_store(store)
     , m_options(std::move(options))
-    , m_ghostscript(m_options.ghostscript) {
-    m_server.set_payload_max_length(kMaximumRequestSize);
+    , m_ghostscript(m_options.ghostscript)
+    , m_throttle(store.clock()) {
+    m_server.set_payload_max_length(m_options.requestLimit);
     // Stopping waits for idle kept-alive connections to time out: keep that wait short.
     m_server.set_keep_alive_timeout(1);
     m_server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
@@ -105,17 +122,7 @@ void HubServer::stop() {
 void HubServer::open(Method method, const char* pattern, Handler handler) {
     auto guarded = [handler = std::move(handler)](const httplib::Request& req,
                                                   httplib::Response& res) {
-        try {
-            handler(req, res);
-        } catch (const Refusal& error) {
-            sendJson(res, error.status(), QJsonObject{{QStringLiteral("error"), error.message()}});
-        } catch (const std::exception& error) {
-            printLine(QStringLiteral("Internal error in %1 %2: %3")
-                          .arg(QString::fromStdString(req.method), loggedPath(req.path),
-                               QString::fromLocal8Bit(error.what())));
-            sendJson(res, 500,
-                     QJsonObject{{QStringLiteral("error"), QStringLiteral("Internal error")}});
-        }
+        answering(req, res, [&] { handler(req, res); });
     };
     switch (method) {
     case Method::Get:
@@ -137,6 +144,28 @@ void HubServer::signedIn(Method method, const char* pattern, SignedInHandler han
          });
 }
 
+void HubServer::receiving(const char* pattern, UploadHandler handler) {
+    m_server.Post(pattern, [this, handler = std::move(handler)](
+                               const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) {
+        answering(req, res, [&] {
+            Caller caller;
+            try {
+                caller = callerOf(req);
+            } catch (const Refusal&) {
+                // Read past the body first: a connection closed on unread bytes can lose the
+                // answer. A body that cannot be read is answered for that, as any other.
+                if (skipBody(req, reader))
+                    throw;
+                return;
+            }
+            UploadReceiver upload(m_store.workDir(), m_options.requestLimit);
+            if (receiveUpload(req, reader, upload))
+                handler(req, res, caller, upload.finish());
+        });
+    });
+}
+
 Caller HubServer::callerOf(const httplib::Request& req) {
     const std::string header = req.get_header_value("Authorization");
     static const std::string scheme = "bearer ";
@@ -148,28 +177,60 @@ Caller HubServer::callerOf(const httplib::Request& req) {
     return m_store.callerForToken(QString::fromStdString(header.substr(scheme.size())).trimmed());
 }
 
+QJsonObject HubServer::namingInviteCode(const httplib::Request& req,
+                                        const std::function<QJsonObject()>& step) {
+    const QString client = QStringLiteral("address ") + QString::fromStdString(req.remote_addr);
+    m_throttle.check(client,
+                     QStringLiteral("Too many unknown invite codes. Try again in a minute."));
+    try {
+        return step();
+    } catch (const Refusal& refusal) {
+        if (refusal.status() == 404) // an invite code that does not exist
+            m_throttle.failed(client);
+        throw;
+    }
+}
+
 void HubServer::addSignInRoutes() {
     open(Method::Post, "/api/auth/lookup-invite",
          [this](const httplib::Request& req, httplib::Response& res) {
-             const QJsonObject body = jsonBody(req);
-             sendJson(res, 200,
-                      m_store.lookupInvite(requireText(body, QStringLiteral("inviteCode"))));
+             const QString code = requireText(jsonBody(req), QStringLiteral("inviteCode"));
+             sendJson(res, 200, namingInviteCode(req, [&] { return m_store.lookupInvite(code); }));
          });
     open(Method::Post, "/api/auth/set-password",
          [this](const httplib::Request& req, httplib::Response& res) {
              const QJsonObject body = jsonBody(req);
-             m_store.setPassword(requireText(body, QStringLiteral("inviteCode")),
-                                 requireText(body, QStringLiteral("password")));
-             sendJson(res, 200,
-                      QJsonObject{{QStringLiteral("success"), true},
-                                  {QStringLiteral("message"), QStringLiteral("Password set")}});
+             const QString code = requireText(body, QStringLiteral("inviteCode"));
+             const QString password = requireText(body, QStringLiteral("password"));
+             sendJson(res, 200, namingInviteCode(req, [&] {
+                          m_store.setPassword(code, password);
+                          return QJsonObject{
+                              {QStringLiteral("success"), true},
+                              {QStringLiteral("message"), QStringLiteral("Password set")}};
+                      }));
          });
+    // Wrong passwords for one invite code hold that code's sign-in off for a while, whoever
+    // tries next.
     open(Method::Post, "/api/auth/login",
          [this](const httplib::Request& req, httplib::Response& res) {
              const QJsonObject body = jsonBody(req);
-             sendJson(res, 200,
-                      m_store.login(requireText(body, QStringLiteral("inviteCode")),
-                                    requireText(body, QStringLiteral("password"))));
+             const QString code = requireText(body, QStringLiteral("inviteCode"));
+             const QString password = requireText(body, QStringLiteral("password"));
+             const QString codeKey = QStringLiteral("code ") + code.trimmed().toUpper();
+             sendJson(res, 200, namingInviteCode(req, [&] {
+                          m_throttle.check(codeKey,
+                                           QStringLiteral("Too many wrong passwords. Try again "
+                                                          "in a minute."));
+                          try {
+                              QJsonObject answer = m_store.login(code, password);
+                              m_throttle.succeeded(codeKey);
+                              return answer;
+                          } catch (const Refusal& refusal) {
+                              if (refusal.status() == 401)
+                                  m_throttle.failed(codeKey);
+                              throw;
+                          }
+                      }));
          });
     signedIn(
         Method::Post, "/api/auth/change-password",

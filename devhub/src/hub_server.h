@@ -2,14 +2,19 @@
 
 #include "hub_store.h"
 #include "pdf_tools.h"
+#include "sign_in_throttle.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <httplib.h>
 #include <string>
+#include <vector>
 
 struct HubOptions {
     QString ghostscript = QStringLiteral("gs");
+    // The most that one request may carry; uploads are written to disk as they arrive.
+    std::uint64_t requestLimit = std::uint64_t{512} * 1024 * 1024;
     // Receives one line per request (method, path, status); no log when empty.
     std::function<void(const QString& line)> logRequest;
 };
@@ -31,11 +36,19 @@ private:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
     using SignedInHandler =
         std::function<void(const httplib::Request&, httplib::Response&, const Caller&)>;
+    using UploadHandler = std::function<void(const httplib::Request&, httplib::Response&,
+                                             const Caller&, const std::vector<ReceivedFile>&)>;
 
     enum class Method { Get, Post, Delete };
     void open(Method method, const char* pattern, Handler handler);
     void signedIn(Method method, const char* pattern, SignedInHandler handler);
+    // A signed-in POST whose multipart body is written to the work folder as it arrives.
+    void receiving(const char* pattern, UploadHandler handler);
     [[nodiscard]] Caller callerOf(const httplib::Request& req);
+    // Runs a sign-in step that names an invite code. A client that names unknown codes too
+    // often is held off for a while, so that codes cannot be found by trying.
+    [[nodiscard]] QJsonObject namingInviteCode(const httplib::Request& req,
+                                               const std::function<QJsonObject()>& step);
 
     void addSignInRoutes();
     void addFileRoutes();
@@ -47,5 +60,6 @@ private:
     HubStore& m_store;
     HubOptions m_options;
     pdf_tools::Ghostscript m_ghostscript;
+    SignInThrottle m_throttle;
     httplib::Server m_server;
 };

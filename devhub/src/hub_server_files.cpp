@@ -25,14 +25,15 @@ void HubServer::addFileRoutes() {
                                       {QStringLiteral("results"), m_store.search(caller, query)}});
              });
     // Uploads name no folder: they land at the top of the sender's files.
-    signedIn(Method::Post, "/api/files/upload",
-             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-                 const QJsonArray files = m_store.upload(caller, uploadedFiles(req));
-                 sendJson(res, 201,
-                          QJsonObject{{QStringLiteral("files"), files},
-                                      {QStringLiteral("message"),
-                                       QStringLiteral("%1 file(s) uploaded").arg(files.size())}});
-             });
+    receiving("/api/files/upload",
+              [this](const httplib::Request&, httplib::Response& res, const Caller& caller,
+                     const std::vector<ReceivedFile>& received) {
+                  const QJsonArray files = m_store.upload(caller, received);
+                  sendJson(res, 201,
+                           QJsonObject{{QStringLiteral("files"), files},
+                                       {QStringLiteral("message"),
+                                        QStringLiteral("%1 file(s) uploaded").arg(files.size())}});
+              });
     signedIn(Method::Delete, R"(/api/files/(\d+))",
              [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                  const std::int64_t id = pathId(req);

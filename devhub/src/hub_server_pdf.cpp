@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 using namespace hub_http;
@@ -19,12 +18,6 @@ QTemporaryDir jobFolder(const HubStore& store) {
     return folder;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("cannot write a work file");
-}
-
 // "report.PDF" gives "report_grayscale.pdf".
 QString grayscaleName(const QString& name) {
     QString stem = name;
@@ -35,10 +28,10 @@ QString grayscaleName(const QString& name) {
     return stem + QStringLiteral("_grayscale.pdf");
 }
 
-std::vector<pdf_tools::Document> documentsOf(const httplib::Request& req) {
+std::vector<pdf_tools::Document> documentsOf(const std::vector<ReceivedFile>& received) {
     std::vector<pdf_tools::Document> documents;
-    for (IncomingFile& file : uploadedFiles(req))
-        documents.push_back({std::move(file.name), std::move(file.bytes)});
+    for (const ReceivedFile& file : received)
+        documents.push_back({file.name, file.path});
     return documents;
 }
 
@@ -56,60 +49,59 @@ void HubServer::addPdfRoutes() {
                                       {QStringLiteral("mergeAvailable"), true}});
              });
 
-    signedIn(Method::Post, "/api/pdf/merge",
-             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-                 m_store.sweepExpiredDownloads();
-                 const std::vector<pdf_tools::Document> documents = documentsOf(req);
-                 if (documents.size() < 2)
-                     throw Refusal(400, QStringLiteral("Select at least 2 PDF files"));
-                 const QTemporaryDir folder = jobFolder(m_store);
-                 const QString output = folder.filePath(QStringLiteral("merged.pdf"));
-                 pdf_tools::merge(documents, output);
-                 const QString filename = QStringLiteral("merged.pdf");
-                 sendJson(res, 200,
-                          QJsonObject{{QStringLiteral("downloadToken"),
-                                       m_store.issueDownload(caller, output, filename)},
-                                      {QStringLiteral("filename"), filename},
-                                      {QStringLiteral("expiresInSeconds"),
-                                       qint64{m_store.downloadLifetime().count()}}});
-             });
+    receiving("/api/pdf/merge", [this](const httplib::Request&, httplib::Response& res,
+                                       const Caller& caller,
+                                       const std::vector<ReceivedFile>& received) {
+        m_store.sweepExpiredDownloads();
+        const std::vector<pdf_tools::Document> documents = documentsOf(received);
+        if (documents.size() < 2)
+            throw Refusal(400, QStringLiteral("Select at least 2 PDF files"));
+        const QTemporaryDir folder = jobFolder(m_store);
+        const QString output = folder.filePath(QStringLiteral("merged.pdf"));
+        pdf_tools::merge(documents, output);
+        const QString filename = QStringLiteral("merged.pdf");
+        sendJson(
+            res, 200,
+            QJsonObject{
+                {QStringLiteral("downloadToken"), m_store.issueDownload(caller, output, filename)},
+                {QStringLiteral("filename"), filename},
+                {QStringLiteral("expiresInSeconds"), qint64{m_store.downloadLifetime().count()}}});
+    });
 
-    signedIn(Method::Post, "/api/pdf/grayscale",
-             [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
-                 m_store.sweepExpiredDownloads();
-                 const std::vector<pdf_tools::Document> documents = documentsOf(req);
-                 if (documents.empty())
-                     throw Refusal(400, QStringLiteral("Select at least 1 PDF file"));
-                 if (!m_ghostscript.version())
-                     throw Refusal(503, QStringLiteral("Ghostscript is not available on the hub"));
-                 // Every document is checked before any work starts; a job is all or nothing.
-                 std::vector<int> pages;
-                 for (const pdf_tools::Document& document : documents)
-                     pages.push_back(pdf_tools::pageCount(document));
+    receiving("/api/pdf/grayscale", [this](const httplib::Request&, httplib::Response& res,
+                                           const Caller& caller,
+                                           const std::vector<ReceivedFile>& received) {
+        m_store.sweepExpiredDownloads();
+        const std::vector<pdf_tools::Document> documents = documentsOf(received);
+        if (documents.empty())
+            throw Refusal(400, QStringLiteral("Select at least 1 PDF file"));
+        if (!m_ghostscript.version())
+            throw Refusal(503, QStringLiteral("Ghostscript is not available on the hub"));
+        // Every document is checked before any work starts; a job is all or nothing.
+        std::vector<int> pages;
+        for (const pdf_tools::Document& document : documents)
+            pages.push_back(pdf_tools::pageCount(document));
 
-                 const QTemporaryDir folder = jobFolder(m_store);
-                 std::vector<QString> outputs;
-                 for (std::size_t i = 0; i < documents.size(); ++i) {
-                     const QString input = folder.filePath(QStringLiteral("in-%1.pdf").arg(i));
-                     const QString output = folder.filePath(QStringLiteral("out-%1.pdf").arg(i));
-                     writeFile(input, documents[i].bytes);
-                     m_ghostscript.toGrayscale(documents[i].name, input, pages[i], output);
-                     outputs.push_back(output);
-                 }
-                 QJsonArray files;
-                 for (std::size_t i = 0; i < documents.size(); ++i) {
-                     const QString filename = grayscaleName(documents[i].name);
-                     files.append(
-                         QJsonObject{{QStringLiteral("downloadToken"),
+        const QTemporaryDir folder = jobFolder(m_store);
+        std::vector<QString> outputs;
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const QString output = folder.filePath(QStringLiteral("out-%1.pdf").arg(i));
+            m_ghostscript.toGrayscale(documents[i], pages[i], output);
+            outputs.push_back(output);
+        }
+        QJsonArray files;
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const QString filename = grayscaleName(documents[i].name);
+            files.append(QJsonObject{{QStringLiteral("downloadToken"),
                                       m_store.issueDownload(caller, outputs[i], filename)},
                                      {QStringLiteral("filename"), filename},
                                      {QStringLiteral("originalFilename"), documents[i].name}});
-                 }
-                 sendJson(res, 200,
-                          QJsonObject{{QStringLiteral("files"), files},
-                                      {QStringLiteral("expiresInSeconds"),
-                                       qint64{m_store.downloadLifetime().count()}}});
-             });
+        }
+        sendJson(res, 200,
+                 QJsonObject{{QStringLiteral("files"), files},
+                             {QStringLiteral("expiresInSeconds"),
+                              qint64{m_store.downloadLifetime().count()}}});
+    });
 
     // The token in the path is the single-use key; the bearer token must be its owner's.
     signedIn(Method::Get, "/api/pdf/download/([A-Za-z0-9_-]+)",

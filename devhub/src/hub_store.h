@@ -28,10 +28,11 @@ struct Caller {
     QByteArray tokenDigest; // the session in use, kept when the password changes
 };
 
-// A file that arrived in a request: the name the sender gave and its bytes.
-struct IncomingFile {
+// A file that arrived in a request: the name the sender gave (without folders) and where its
+// bytes wait, in the work folder.
+struct ReceivedFile {
     QString name;
-    QByteArray bytes;
+    QString path;
 };
 
 // A stored file opened for sending back. The file stays readable while open even when the record
@@ -78,7 +79,8 @@ public:
     [[nodiscard]] QJsonObject moveFile(const Caller& caller, std::int64_t fileId,
                                        std::optional<std::int64_t> folderId);
     void deleteFile(const Caller& caller, std::int64_t fileId);
-    [[nodiscard]] QJsonArray upload(const Caller& caller, const std::vector<IncomingFile>& files);
+    // Moves the received files into the store.
+    [[nodiscard]] QJsonArray upload(const Caller& caller, const std::vector<ReceivedFile>& files);
     [[nodiscard]] OpenedFile fileContent(const Caller& caller, std::int64_t fileId);
     [[nodiscard]] QJsonObject setLocked(const Caller& caller, std::int64_t fileId, bool locked);
 

@@ -17,11 +17,14 @@ using store_detail::UncommittedFiles;
 
 namespace {
 
-constexpr int kMaximumNameLength = 255;
+constexpr int kMaximumNameLength = 255; // bytes, as most file systems allow
+constexpr int kMaximumExtensionLength = 16;
 constexpr int kMaximumSearchResults = 500;
 constexpr int kMaximumFolderDepth = 64;
 
 // Names are shown, never used as paths; still, control characters have no place in them.
+// A name longer than kMaximumNameLength bytes (UTF-8) keeps its extension and loses the end of
+// its stem, never half a character.
 QString cleanName(const QString& name) {
     QString cleaned;
     cleaned.reserve(name.size());
@@ -29,7 +32,27 @@ QString cleanName(const QString& name) {
         if (c.category() != QChar::Other_Control)
             cleaned.append(c);
     }
-    return cleaned.trimmed().left(kMaximumNameLength);
+    cleaned = cleaned.trimmed();
+    if (cleaned == QStringLiteral(".") || cleaned == QStringLiteral(".."))
+        return {};
+    if (cleaned.toUtf8().size() <= kMaximumNameLength)
+        return cleaned;
+    const qsizetype dot = cleaned.lastIndexOf(QLatin1Char('.'));
+    const QString extension =
+        dot > 0 && cleaned.size() - dot <= kMaximumExtensionLength ? cleaned.mid(dot) : QString();
+    qsizetype room = kMaximumNameLength - extension.toUtf8().size();
+    QString stem;
+    for (const QChar* c = cleaned.constData();
+         c < cleaned.constData() + cleaned.size() - extension.size();) {
+        const qsizetype units = c->isHighSurrogate() ? 2 : 1;
+        const qsizetype bytes = QString(c, units).toUtf8().size();
+        if (bytes > room)
+            break;
+        stem.append(c, units);
+        room -= bytes;
+        c += units;
+    }
+    return stem.trimmed() + extension;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -302,7 +325,7 @@ std::int64_t HubStore::storeFile(UncommittedFiles& written, std::int64_t ownerId
     return m_db.lastInsertId();
 }
 
-QJsonArray HubStore::upload(const Caller& caller, const std::vector<IncomingFile>& files) {
+QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile>& files) {
     if (files.empty())
         throw Refusal(400, QStringLiteral("No files were uploaded"));
     std::scoped_lock lock(m_mutex);
@@ -310,13 +333,13 @@ QJsonArray HubStore::upload(const Caller& caller, const std::vector<IncomingFile
     UncommittedFiles written;
     const QString createdAt = now();
     std::vector<std::int64_t> ids;
-    for (const IncomingFile& file : files) {
+    for (const ReceivedFile& file : files) {
         QString name = cleanName(file.name);
         if (name.isEmpty())
             name = QStringLiteral("unnamed");
         ids.push_back(
             storeFile(written, caller.id, std::nullopt, name, createdAt,
-                      [&file](const QString& path) { return writeFile(path, file.bytes); }));
+                      [&file](const QString& path) { return QFile::rename(file.path, path); }));
     }
     transaction.commit();
     written.keep();

@@ -1,7 +1,7 @@
 // tarnel-devhub: a small hub for developing and trying the client.
 //
 //   tarnel-devhub [--listen HOST:PORT] [--data DIR] [--ghostscript PROGRAM]
-//                 [--download-lifetime SECONDS] [--no-seed] [--quiet]
+//                 [--download-lifetime SECONDS] [--max-upload MIB] [--no-seed] [--quiet]
 
 #include "demo_office.h"
 #include "hub_http.h"
@@ -25,6 +25,7 @@ struct Options {
     QString dataDir;
     QString ghostscript = QStringLiteral("gs");
     int downloadLifetime = 600;
+    int maxUploadMiB = 512;
     bool seed = true;
     bool quiet = false;
 };
@@ -37,6 +38,7 @@ constexpr auto kUsage =
     "folder)\n"
     "  --ghostscript PROGRAM        Ghostscript program for grayscale (default gs)\n"
     "  --download-lifetime SECONDS  how long a PDF result can be fetched (default 600)\n"
+    "  --max-upload MIB             the largest request, uploads included (default 512)\n"
     "  --no-seed                    start an empty store without the demo office\n"
     "  --quiet                      no line per request\n";
 
@@ -54,6 +56,13 @@ std::optional<Options> parse(const QStringList& args) {
             if (i + 1 >= args.size())
                 return std::nullopt;
             return args[++i];
+        };
+        // A whole number of at least 1.
+        const auto count = [&](int& into) {
+            const auto text = value();
+            bool ok = false;
+            into = text ? text->toInt(&ok) : 0;
+            return ok && into >= 1;
         };
         if (arg == QStringLiteral("--listen")) {
             const auto listen = value();
@@ -76,10 +85,10 @@ std::optional<Options> parse(const QStringList& args) {
                 return std::nullopt;
             options.ghostscript = *program;
         } else if (arg == QStringLiteral("--download-lifetime")) {
-            const auto seconds = value();
-            bool ok = false;
-            options.downloadLifetime = seconds ? seconds->toInt(&ok) : 0;
-            if (!ok || options.downloadLifetime < 1)
+            if (!count(options.downloadLifetime))
+                return std::nullopt;
+        } else if (arg == QStringLiteral("--max-upload")) {
+            if (!count(options.maxUploadMiB))
                 return std::nullopt;
         } else if (arg == QStringLiteral("--no-seed")) {
             options.seed = false;
@@ -130,7 +139,8 @@ int main(int argc, char** argv) {
                 QStringLiteral("Seeding the demo office in %1").arg(options->dataDir));
             demo_office::seed(store);
         }
-        HubOptions hubOptions{options->ghostscript};
+        HubOptions hubOptions{options->ghostscript,
+                              std::uint64_t(options->maxUploadMiB) * 1024 * 1024};
         if (!options->quiet)
             hubOptions.logRequest = hub_http::printLine;
         HubServer server(store, hubOptions);

@@ -21,13 +21,14 @@ Refusal unreadable(const QString& name) {
 // Opens a document with qpdf, which reads leniently; the header check keeps out files that
 // only happen to contain PDF-like objects.
 std::unique_ptr<QPDF> open(const Document& document) {
-    if (document.bytes.left(1024).indexOf("%PDF-") < 0)
+    QFile file(document.path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(1024).indexOf("%PDF-") < 0)
         throw unreadable(document.name);
+    file.close();
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     try {
-        pdf->processMemoryFile(document.name.toStdString().c_str(), document.bytes.constData(),
-                               static_cast<size_t>(document.bytes.size()));
+        pdf->processFile(QFile::encodeName(document.path).constData());
         if (QPDFPageDocumentHelper(*pdf).getAllPages().empty())
             throw unreadable(document.name);
     } catch (const Refusal&) {
@@ -39,11 +40,6 @@ std::unique_ptr<QPDF> open(const Document& document) {
         throw unreadable(document.name);
     }
     return pdf;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -80,7 +76,7 @@ void merge(const std::vector<Document>& documents, const QString& outputPath) {
         QFile::remove(outputPath);
         throw Refusal(422, QStringLiteral("The PDFs could not be merged"));
     }
-    const Document result{QStringLiteral("the merged document"), readAll(outputPath)};
+    const Document result{QStringLiteral("the merged document"), outputPath};
     if (static_cast<std::size_t>(pageCount(result)) != expectedPages) {
         QFile::remove(outputPath);
         throw Refusal(422, QStringLiteral("The PDFs could not be merged"));
@@ -95,16 +91,17 @@ std::optional<QString> Ghostscript::version() const {
     return QString::fromUtf8(result->output).trimmed();
 }
 
-void Ghostscript::toGrayscale(const QString& name, const QString& inputPath, int pages,
+void Ghostscript::toGrayscale(const Document& document, int pages,
                               const QString& outputPath) const {
-    const auto result = child_process::run(
-        m_program,
-        {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"),
-         QStringLiteral("-dNOPAUSE"), QStringLiteral("-sDEVICE=pdfwrite"),
-         QStringLiteral("-sColorConversionStrategy=Gray"),
-         QStringLiteral("-dProcessColorModel=/DeviceGray"),
-         QStringLiteral("-dCompatibilityLevel=1.4"), QStringLiteral("-o"), outputPath, inputPath},
-        kGhostscriptTimeout);
+    const auto result = child_process::run(m_program,
+                                           {QStringLiteral("-q"), QStringLiteral("-dSAFER"),
+                                            QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                                            QStringLiteral("-sDEVICE=pdfwrite"),
+                                            QStringLiteral("-sColorConversionStrategy=Gray"),
+                                            QStringLiteral("-dProcessColorModel=/DeviceGray"),
+                                            QStringLiteral("-dCompatibilityLevel=1.4"),
+                                            QStringLiteral("-o"), outputPath, document.path},
+                                           kGhostscriptTimeout);
     if (!result)
         throw Refusal(503, QStringLiteral("Ghostscript is not available on the hub"));
     // Ghostscript can leave a partial output behind on failure: only a clean exit and a
@@ -112,14 +109,15 @@ void Ghostscript::toGrayscale(const QString& name, const QString& inputPath, int
     bool whole = result->exitCode == 0;
     if (whole) {
         try {
-            whole = pageCount({name, readAll(outputPath)}) == pages;
+            whole = pageCount({document.name, outputPath}) == pages;
         } catch (const Refusal&) {
             whole = false;
         }
     }
     if (!whole) {
         QFile::remove(outputPath);
-        throw Refusal(422, QStringLiteral("\"%1\" could not be converted to grayscale").arg(name));
+        throw Refusal(
+            422, QStringLiteral("\"%1\" could not be converted to grayscale").arg(document.name));
     }
 }
 

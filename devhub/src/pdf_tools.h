@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -12,7 +11,7 @@ namespace pdf_tools {
 
 struct Document {
     QString name; // as the sender named it, for messages
-    QByteArray bytes;
+    QString path;
 };
 
 // The number of pages of a readable PDF; throws Refusal for anything else.
@@ -28,9 +27,8 @@ public:
 
     // The version that the program reports, or nullopt when it cannot be run.
     [[nodiscard]] std::optional<QString> version() const;
-    // Converts the PDF at `inputPath` (already checked, `pages` pages) to shades of grey.
-    void toGrayscale(const QString& name, const QString& inputPath, int pages,
-                     const QString& outputPath) const;
+    // Converts `document` (already checked, `pages` pages) to shades of grey.
+    void toGrayscale(const Document& document, int pages, const QString& outputPath) const;
 
 private:
     QString m_program;

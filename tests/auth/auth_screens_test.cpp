@@ -7,10 +7,12 @@
 #include "services/api_service.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
+#include "support/network_watch.h"
 #include "support/screen_helpers.h"
 #include "support/wait_for.h"
 #include "user_shell.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -121,19 +123,22 @@ private Q_SLOTS:
         // The done key of the field signs in as the button does.
         QTest::keyClick(part<TextField>(*m_login, "passwordField")->lineEdit(), Qt::Key_Return);
         QCOMPARE(m_login->error(), std::optional<QString>("Enter your password"));
-        QTest::qWait(50);
+        QVERIFY(m_hub->passSentinel());
         QVERIFY(m_hub->requests().isEmpty());
     }
 
     void answerAfterTheScreenClosedIsDropped() {
-        m_hub->route("POST", "/api/auth/login",
-                     FakeHub::Reply{.body = R"({"token":"late"})", .delayMs = 200});
+        m_hub->route(
+            "POST", "/api/auth/login",
+            FakeHub::Reply{.body = R"({"token":"late"})", .mode = FakeHub::Reply::Mode::Held});
+        NetworkWatch network;
         startLogin();
         part<TextField>(*m_login, "passwordField")->setText(QStringLiteral("secret"));
         QVERIFY(clickOn(part<Button>(*m_login, "signInButton")));
         QVERIFY(m_hub->waitForRequests(1));
         m_login.reset();
-        QTest::qWait(400);
+        m_hub->release();
+        QVERIFY(network.waitUntilIdle());
         QVERIFY(!m_api.token);
         QCOMPARE(m_done, 0);
     }
@@ -174,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(clickOn(part<Button>(*m_setup, "getStartedButton")));
         QCOMPARE(m_setup->error(), std::optional(message));
         QCOMPARE(labelText(*m_setup, "errorLine"), message);
-        QTest::qWait(50);
+        QVERIFY(m_hub->passSentinel());
         QVERIFY(m_hub->requests().isEmpty());
     }
 
@@ -270,17 +275,22 @@ private Q_SLOTS:
         UserShell shell(prober.config({m_hub->baseUrl()}, false));
         shell.resize(480, 900);
         shell.show();
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
         QCOMPARE(shell.api().baseUrl, m_hub->baseUrl());
 
-        part<TextField>(*shell.stageScreen(), "inviteField")
-            ->setText(QStringLiteral("velto-ab12cd"));
-        QVERIFY(clickOn(part<Button>(*shell.stageScreen(), "connectButton")));
+        // Each stage's first field has the keys: the user types with no click first.
+        QCOMPARE(QApplication::focusWidget(),
+                 part<TextField>(*shell.stageScreen(), "inviteField")->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("velto-ab12cd"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(shell.screen(), firstTime ? AppScreen::setup : AppScreen::login);
         QWidget* stage = shell.stageScreen();
         QCOMPARE(shell.inviteCode(), kCode);
         QCOMPARE(labelText(*stage, "title"), firstTime ? QStringLiteral("Welcome, Ana!")
                                                        : QStringLiteral("Welcome back, Ana!"));
-        part<TextField>(*stage, "passwordField")->setText(QStringLiteral("secret"));
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     part<TextField>(*stage, "passwordField")->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
         if (firstTime)
             part<TextField>(*stage, "confirmField")->setText(QStringLiteral("secret"));
         QVERIFY(clickOn(part<Button>(*stage, firstTime ? "getStartedButton" : "signInButton")));

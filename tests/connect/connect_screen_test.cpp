@@ -9,8 +9,10 @@
 #include "support/fake_prober.h"
 #include "support/screen_helpers.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
 #include <memory>
 
@@ -133,7 +135,7 @@ private Q_SLOTS:
         typeCode(QStringLiteral("  "));
         QVERIFY(clickOn(part<Button>(*m_screen, "connectButton")));
         QCOMPARE(m_screen->error(), std::optional<QString>("Enter your invite code"));
-        QTest::qWait(50);
+        QVERIFY(m_hub->passSentinel());
         QVERIFY(m_hub->requests().isEmpty());
     }
 
@@ -237,7 +239,7 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY(!m_screen->isLoading() && m_screen->error());
             QCOMPARE(*m_screen->error(), QString(message).replace("{url}", url));
-            QTest::qWait(100);
+            QVERIFY(m_hub->passSentinel());
             QVERIFY(!m_invite);
             for (const FakeHub::Request& request : m_hub->requests())
                 QCOMPARE(request.path, QStringLiteral("/api/health"));
@@ -255,6 +257,40 @@ private Q_SLOTS:
         QVERIFY(part<TextField>(*m_screen, "inviteField")->isEnabled());
         QVERIFY(part<Button>(*m_screen, "connectButton")->isEnabled());
         QVERIFY(!part<QWidget>(*m_screen, "manualButton")->isVisible());
+    }
+
+    void inviteFieldTakesTheKeysAfterEverySearch_data() {
+        QTest::addColumn<bool>("searchAgain");
+        QTest::addColumn<bool>("hubThere");
+        QTest::addColumn<QByteArray>("focused"); // the field that has the keys in the end
+        QTest::newRow("first search") << false << true << QByteArray("inviteField");
+        QTest::newRow("searched again") << true << true << QByteArray("inviteField");
+        // The address being typed keeps the keys.
+        QTest::newRow("searched again in vain") << true << false << QByteArray("ipField");
+    }
+    void inviteFieldTakesTheKeysAfterEverySearch() {
+        QFETCH(bool, searchAgain);
+        QFETCH(bool, hubThere);
+        QFETCH(QByteArray, focused);
+        const QString hub = m_hub->baseUrl();
+        if (!searchAgain)
+            m_prober->hubAt(hub);
+        m_prober->held.insert(hub);
+        start(m_prober->config({hub}, false));
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        if (searchAgain) {
+            m_prober->release(); // nothing there yet
+            if (hubThere)
+                m_prober->hubAt(hub);
+            m_prober->held.insert(hub);
+            QVERIFY(clickOn(part<Button>(*m_screen, "searchButton")));
+            QVERIFY(m_screen->isDiscovering());
+            part<TextField>(*m_screen, "ipField")->setFocus(Qt::MouseFocusReason);
+        }
+        m_prober->release();
+        QVERIFY(!m_screen->isDiscovering());
+        QCOMPARE(QApplication::focusWidget(),
+                 part<TextField>(*m_screen, focused.constData())->lineEdit());
     }
 
 private:

@@ -306,7 +306,7 @@ private Q_SLOTS:
             "POST", "/api/auth/lookup-invite",
             FakeHub::Reply{.status = 200,
                            .body = R"({"valid":true,"displayName":"Ana","isFirstTime":false})",
-                           .delayMs = 300});
+                           .mode = FakeHub::Reply::Mode::Held});
         hub.route("POST", "/api/auth/login", FakeHub::Reply::json(200, R"({"token":"t-1"})"));
         m_prober->interfaces = {networkInterface("eth0", {"10.0.0.9"})};
         m_prober->held.insert(scanUrl("10.0.0", 2));
@@ -324,6 +324,7 @@ private Q_SLOTS:
         // While the lookup runs, the search finds another hub.
         m_prober->release();
         QCOMPARE(shell.api().baseUrl, scanUrl("10.0.0", 3));
+        hub.release();
 
         QTRY_COMPARE(shell.screen(), AppScreen::login);
         QCOMPARE(shell.api().baseUrl, hub.baseUrl());
@@ -402,25 +403,30 @@ private Q_SLOTS:
     // The probe itself, over HTTP on loopback.
     void probeReadsWhatTheHubAnswered_data() {
         QTest::addColumn<FakeHub::Reply>("reply");
-        QTest::addColumn<int>("status"); // 0: fails
+        QTest::addColumn<int>("limitMs"); // for opening the connection
+        QTest::addColumn<int>("status");  // 0: fails
+        // A limit that no loopback connection reaches, however busy the machine.
+        constexpr int ample = 20'000;
         QTest::newRow("health answer")
-            << FakeHub::Reply::json(200, R"({"hubInitialized":true})") << 200;
+            << FakeHub::Reply::json(200, R"({"hubInitialized":true})") << ample << 200;
         QTest::newRow("error status is still an answer")
-            << FakeHub::Reply::json(404, R"({"error":"No"})") << 404;
+            << FakeHub::Reply::json(404, R"({"error":"No"})") << ample << 404;
+        // The answer comes long after the limit: it stopped counting once the request was out.
         QTest::newRow("slow answer on an open connection")
-            << FakeHub::Reply{.body = R"({"hubInitialized":true})", .delayMs = 800} << 200;
+            << FakeHub::Reply{.body = R"({"hubInitialized":true})", .delayMs = 1500} << 500 << 200;
         QTest::newRow("cut off") << FakeHub::Reply{.body = R"({"hubInitialized":true})",
                                                    .mode = FakeHub::Reply::Mode::CutOff,
                                                    .cutOffAfter = 5}
-                                 << 0;
+                                 << ample << 0;
     }
     void probeReadsWhatTheHubAnswered() {
         QFETCH(FakeHub::Reply, reply);
+        QFETCH(int, limitMs);
         QFETCH(int, status);
         FakeHub hub;
         QVERIFY(hub.listen());
         hub.route("GET", "/api/health", reply);
-        const ProbeOutcome outcome = probe(hub.baseUrl(), 200ms);
+        const ProbeOutcome outcome = probe(hub.baseUrl(), std::chrono::milliseconds(limitMs));
         if (status == 0) {
             QVERIFY(outcome.networkError);
             return;
@@ -470,12 +476,15 @@ private Q_SLOTS:
         QFETCH(QNetworkReply::NetworkError, code);
         UnopenedPort unopened;
         QString url = closedLoopbackUrl();
+        // The refusal comes within any limit; the connection that never opens runs into it.
+        std::chrono::milliseconds limit = 20s;
         if (kind == QLatin1String("unopened")) {
             if (!unopened.ready())
                 QSKIP("this system completes every loopback connection");
             url = unopened.baseUrl();
+            limit = 300ms;
         }
-        const ProbeOutcome outcome = probe(url, 300ms);
+        const ProbeOutcome outcome = probe(url, limit);
         QCOMPARE(outcome.networkError, std::optional(code));
     }
 

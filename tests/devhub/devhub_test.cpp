@@ -7,6 +7,7 @@
 #include "support/pdf_samples.h"
 #include "support/wait_for.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -704,13 +705,19 @@ private Q_SLOTS:
     }
 
     void downloadTokenExpires() {
-        restartWith({QStringLiteral("--download-lifetime"), QStringLiteral("1")});
+        // The hub counts whole seconds of the system clock: a link made within the second `made`
+        // or before it has expired once the clock reads made + lifetime, and one made now is
+        // good for lifetime - 1 seconds at least.
+        constexpr int lifetime = 3;
+        restartWith({QStringLiteral("--download-lifetime"), QString::number(lifetime)});
         ApiService ana = signedIn(kAna);
         const QString late = downloadUrl(mergeTwo(ana));
-        QTest::qSleep(2100);
+        const qint64 made = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() >= made + lifetime,
+                                 (lifetime + 2) * 1000);
         const QString fresh = downloadUrl(mergeTwo(ana));
-        QCOMPARE(rawGet(late, *ana.token).status, 404);
         QCOMPARE(rawGet(fresh, *ana.token).status, 200);
+        QCOMPARE(rawGet(late, *ana.token).status, 404);
     }
 
     void restartKeepsEverything() {

@@ -4,12 +4,47 @@
 #include "database.h"
 #include "hub_calls.h"
 #include "in_process_hub.h"
+#include "raw_connection.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+namespace {
+
+// The most that one request may carry, kept small here so that the tests can go past it.
+constexpr std::uint64_t kRequestLimit = 4 * 1024 * 1024;
+const QByteArray kBoundary = "b0undary-of-the-test";
+
+// Bytes that differ along their length, so that a part shifted or cut short shows.
+QByteArray patterned(qsizetype size, char seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 31 + seed) % 251);
+    return bytes;
+}
+
+QByteArray multipartHeaders(qsizetype length) {
+    return "Content-Type: multipart/form-data; boundary=" + kBoundary +
+           "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
+}
+
+// A body in HTTP chunks of 64 KiB.
+QByteArray chunked(const QByteArray& body) {
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += 65536) {
+        const QByteArray chunk = body.mid(at, 65536);
+        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+} // namespace
 
 class DevhubUploadTest : public QObject {
     Q_OBJECT
@@ -18,7 +53,9 @@ private Q_SLOTS:
     void init() {
         m_data = std::make_unique<QTemporaryDir>();
         QVERIFY(m_data->isValid());
-        m_hub = std::make_unique<InProcessHub>(m_data->filePath(QStringLiteral("hub")));
+        HubOptions options;
+        options.requestLimit = kRequestLimit;
+        m_hub = std::make_unique<InProcessHub>(m_data->filePath(QStringLiteral("hub")), options);
         QVERIFY(m_hub->isServing());
     }
 
@@ -26,6 +63,198 @@ private Q_SLOTS:
         m_hub.reset();
         m_data.reset();
         m_local = std::make_unique<LocalFiles>();
+    }
+
+    // Each part is on disk before the body has ended; an upload cut off keeps nothing.
+    void partsReachTheDiskAsTheyArrive_data() {
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("the upload completes") << true;
+        QTest::newRow("the connection breaks off") << false;
+    }
+    void partsReachTheDiskAsTheyArrive() {
+        QFETCH(bool, completed);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList storedBefore = storedFiles();
+        const QJsonArray mineBefore = myFiles(ana);
+        const QByteArray first = patterned(1024 * 1024, 1);
+        const QByteArray second = patterned(1024 * 1024, 2);
+        const QByteArray body = multipartBody(
+            kBoundary, {{"files", "first.bin", first}, {"files", "second.bin", second}});
+        const qsizetype half = body.indexOf(second) + second.size() / 2;
+
+        RawConnection connection;
+        QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
+        QVERIFY(connection.send(
+            postHead("/api/files/upload", ana.token->toUtf8(), multipartHeaders(body.size())) +
+            body.left(half)));
+        QTRY_COMPARE_WITH_TIMEOUT(partOnDisk(0), first, 60'000);
+        if (!completed) {
+            connection.close();
+            QVERIFY(m_hub->waitForRequest(QStringLiteral("POST /api/files/upload 400")));
+            QCOMPARE(storedFiles(), storedBefore);
+            QCOMPARE(workEntries(), QStringList{});
+            QCOMPARE(myFiles(ana), mineBefore);
+            return;
+        }
+        QVERIFY(connection.send(body.mid(half)));
+        const RawAnswer answer = connection.answer();
+        QCOMPARE(answer.status, 201);
+        const QJsonArray files =
+            QJsonDocument::fromJson(answer.body)[QStringLiteral("files")].toArray();
+        QCOMPARE(namesOf(files),
+                 (QStringList{QStringLiteral("first.bin"), QStringLiteral("second.bin")}));
+        QCOMPARE(download(ana, files[0].toObject()), first);
+        QCOMPARE(download(ana, files[1].toObject()), second);
+        QCOMPARE(workEntries(), QStringList{});
+    }
+
+    // Uploads the hub turns down; none of them leaves a file behind.
+    void uploadRefusals_data() {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QByteArray json = R"({"files": []})";
+        QTest::newRow("a JSON body")
+            << QByteArray("Content-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(json.size()) + "\r\n")
+            << json << 400 << "Send the files as multipart/form-data";
+        const QByteArray other = multipartBody(kBoundary, {{"other", "a.txt", "text"}});
+        QTest::newRow("no part named files")
+            << multipartHeaders(other.size()) << other << 400 << "No files were uploaded";
+        const QByteArray unended =
+            multipartBody(kBoundary, {{"files", "a.txt", "text"}}).chopped(4);
+        QTest::newRow("no closing boundary")
+            << multipartHeaders(unended.size()) << unended << 400 << "No files were uploaded";
+        const QByteArray plain = multipartBody(kBoundary, {{"files", "a.txt", "text"}});
+        QTest::newRow("no boundary in the type")
+            << QByteArray("Content-Type: multipart/form-data\r\nContent-Length: " +
+                          QByteArray::number(plain.size()) + "\r\n")
+            << plain << 400 << "No files were uploaded";
+        const QByteArray large =
+            multipartBody(kBoundary, {{"files", "a.bin", patterned(kRequestLimit / 2, 3)},
+                                      {"files", "b.bin", patterned(kRequestLimit / 2 + 1, 4)}});
+        QTest::newRow("over the limit")
+            << multipartHeaders(large.size()) << large << 413 << "The upload is too large";
+        QTest::newRow("over the limit, in chunks")
+            << QByteArray("Content-Type: multipart/form-data; boundary=" + kBoundary +
+                          "\r\nTransfer-Encoding: chunked\r\n")
+            << chunked(large) << 413 << "The upload is too large";
+    }
+    void uploadRefusals() {
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList storedBefore = storedFiles();
+        RawConnection connection;
+        QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
+        QVERIFY(
+            connection.send(postHead("/api/files/upload", ana.token->toUtf8(), headers) + body));
+        const RawAnswer answer = connection.answer();
+        QCOMPARE(answer.status, status);
+        QCOMPARE(QJsonDocument::fromJson(answer.body)[QStringLiteral("error")].toString(), error);
+        QCOMPARE(storedFiles(), storedBefore);
+        QCOMPARE(workEntries(), QStringList{});
+    }
+
+    // A file name is a label: whatever it holds, the file is stored under a generated name
+    // inside the data folder, and the label loses its folders, drive and control characters.
+    void uploadNamesAreMadeSafe_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("climbing out") << QByteArray("../../escape.txt") << "escape.txt";
+        QTest::newRow("an absolute path") << QByteArray("/etc/passwd") << "passwd";
+        QTest::newRow("a Windows path") << QByteArray("C:\\Windows\\win.ini") << "win.ini";
+        QTest::newRow("a drive") << QByteArray("D:notes.txt") << "notes.txt";
+        QTest::newRow("a drive alone") << QByteArray("D:") << "unnamed";
+        QTest::newRow("a parent folder alone") << QByteArray("..") << "unnamed";
+        QTest::newRow("NUL") << QByteArray("nul\0byte.txt", 12) << "nulbyte.txt";
+        QTest::newRow("control characters")
+            << QByteArray("tab\tescape\x1b[31m del\x7f.txt") << "tabescape[31m del.txt";
+        QTest::newRow("300 bytes") << QByteArray(296, 'a') + ".pdf"
+                                   << QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+        QTest::newRow("300 bytes of two-byte letters")
+            << QString(148, QChar(0xe9)).toUtf8() + ".pdf"
+            << QString(125, QChar(0xe9)) + QStringLiteral(".pdf");
+        QTest::newRow("300 bytes of emoji")
+            << QStringLiteral("\U0001F4C4").repeated(74).toUtf8() + ".pdf"
+            << QStringLiteral("\U0001F4C4").repeated(62) + QStringLiteral(".pdf");
+    }
+    void uploadNamesAreMadeSafe() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, stored);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList around =
+            QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList inside =
+            QDir(m_hub->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const RawAnswer answer = rawRequest(
+            {"POST", m_hub->baseUrl() + QStringLiteral("/api/files/upload"),
+             "Bearer " + ana.token->toUtf8(), multipartBody(kBoundary, {{"files", sent, "bytes"}}),
+             "multipart/form-data; boundary=" + kBoundary});
+        QCOMPARE(answer.status, 201);
+        const QJsonObject file =
+            QJsonDocument::fromJson(answer.body)[QStringLiteral("files")][0].toObject();
+        QCOMPARE(file[QStringLiteral("filename")].toString(), stored);
+        QCOMPARE(named(myFiles(ana), stored)[QStringLiteral("id")], file[QStringLiteral("id")]);
+        QCOMPARE(download(ana, file), QByteArray("bytes"));
+
+        QCOMPARE(QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
+        QCOMPARE(QDir(m_hub->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), inside);
+        static const QRegularExpression generated(QStringLiteral("^[0-9a-f]{32}$"));
+        for (const QString& name : storedFiles())
+            QVERIFY2(generated.match(name).hasMatch(), qPrintable(name));
+        QCOMPARE(workEntries(), QStringList{});
+    }
+
+    // Names with quotes, wildcards and SQL are stored, listed and found as typed.
+    void typedNamesAreKept() {
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        const QStringList files{QStringLiteral("it's \"quoted\".txt"),
+                                QStringLiteral("100% _done_.txt"),
+                                QStringLiteral("Robert'); DROP TABLE files;--.txt")};
+        QStringList local;
+        for (const QString& name : files)
+            local << writeLocal(name, name.toUtf8());
+        QCOMPARE(namesOf(call(ana.uploadFiles(QStringLiteral("/api/files/upload"),
+                                              local))[QStringLiteral("files")]
+                             .toArray()),
+                 files);
+        const QJsonArray mine = myFiles(ana);
+        for (const QString& name : files)
+            QCOMPARE(download(ana, named(mine, name)), name.toUtf8());
+
+        const QStringList folders{QStringLiteral("\"Q4\" 100%_final"),
+                                  QStringLiteral("x' OR '1'='1"),
+                                  QStringLiteral("a\\b; DELETE FROM folders")};
+        for (const QString& name : folders)
+            QCOMPARE(call(ana.post(
+                         QStringLiteral("/api/folders"),
+                         QJsonObject{{QStringLiteral("name"),
+                                      name}}))[QStringLiteral("folder")][QStringLiteral("name")]
+                         .toString(),
+                     name);
+        const QStringList tree = namesOf(
+            call(ana.get(QStringLiteral("/api/folders/tree")))[QStringLiteral("folders")].toArray(),
+            QStringLiteral("name"));
+        for (const QString& name : folders)
+            QVERIFY2(tree.contains(name), qPrintable(name));
+
+        for (const auto& [query, found] :
+             {std::pair{QStringLiteral("100%"), QStringList{files[1]}},
+              std::pair{QStringLiteral("_"), QStringList{files[1]}},
+              std::pair{QStringLiteral("'"), QStringList{files[0], files[2]}}}) {
+            QStringList results = namesOf(call(ana.get(
+                QStringLiteral("/api/files/search"),
+                ApiService::Query{{QStringLiteral("q"), query}}))[QStringLiteral("results")]
+                                              .toArray());
+            results.sort();
+            QStringList expected = found;
+            expected.sort();
+            QCOMPARE(results, expected);
+        }
     }
 
     // A request whose records cannot all be written keeps none of the files it stored.
@@ -72,6 +301,36 @@ private Q_SLOTS:
     }
 
 private:
+    // Everything in the hub's work folder, at any depth.
+    [[nodiscard]] QStringList workEntries() const {
+        const QString work = QDir(m_hub->dataDir()).filePath(QStringLiteral("work"));
+        QStringList entries;
+        QDirIterator it(work, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << QDir(work).relativeFilePath(it.next());
+        return entries;
+    }
+
+    // The bytes of the `index`th part of the upload under way, as far as they are on disk.
+    [[nodiscard]] QByteArray partOnDisk(int index) const {
+        for (const QString& entry : workEntries()) {
+            if (entry.endsWith(QStringLiteral("/part-%1").arg(index))) {
+                QFile part(QDir(m_hub->dataDir()).filePath(QStringLiteral("work/") + entry));
+                return part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
+            }
+        }
+        return {};
+    }
+
+    [[nodiscard]] QByteArray download(const ApiService& api, const QJsonObject& file) const {
+        const RawAnswer answer =
+            rawGet(m_hub->baseUrl() + QStringLiteral("/api/files/%1/download")
+                                          .arg(file[QStringLiteral("id")].toInteger()),
+                   *api.token);
+        return answer.status == 200 ? answer.body : QByteArray();
+    }
+
     [[nodiscard]] QStringList storedFiles() const {
         return filesIn(QDir(m_hub->dataDir()).filePath(QStringLiteral("files")));
     }

@@ -35,26 +35,25 @@ private Q_SLOTS:
         QProcess& program = run.process();
 
         AccessibilityTree tree = accessibilityTree();
+        // The window manager's part: the window gets the keyboard focus once it is on the screen.
+        std::optional<xcb_window_t> window;
+        QTRY_VERIFY_WITH_TIMEOUT((window = display().topLevel(QStringLiteral("velto_qel_user"))) &&
+                                     display().isViewable(*window),
+                                 10000);
+        display().focus(*window);
         // The splash hands over after 3.5 s; the search then finds the hub at once.
         QVERIFY2(tree.waitFor("Hub found at " + hub.baseUrl()),
                  qPrintable(program.readAllStandardOutput()));
-        const auto invite = tree.find(QStringLiteral("Invite Code"));
-        QVERIFY(invite);
-        QVERIFY(tree.setText(*invite, QStringLiteral(" velto-e2e1 ")));
-        const auto connect = tree.find(QStringLiteral("Connect"));
-        QVERIFY(connect);
-        QVERIFY(tree.press(*connect));
+        // The invite field has the keys from the start: typed with no click, the code arrives
+        // whole, and Return sends it.
+        QVERIFY(display().type(QStringLiteral(" velto-e2e1 \n")));
 
         const auto password = tree.waitFor(QStringLiteral("Password (min 4 chars)"));
         QVERIFY(password);
         QVERIFY(tree.find(QStringLiteral("Welcome, Ana Ruiz!")));
-        const auto confirmation = tree.find(QStringLiteral("Confirm Password"));
-        QVERIFY(confirmation);
-        QVERIFY(tree.setText(*password, QStringLiteral("pass 1 ")));
-        QVERIFY(tree.setText(*confirmation, QStringLiteral("pass 1 ")));
-        const auto getStarted = tree.find(QStringLiteral("Get Started"));
-        QVERIFY(getStarted);
-        QVERIFY(tree.press(*getStarted));
+        QVERIFY(tree.find(QStringLiteral("Confirm Password")));
+        // The first password field has the keys; Return moves on to the second, then sends.
+        QVERIFY(display().type(QStringLiteral("pass 1 \npass 1 \n")));
 
         QTRY_VERIFY_WITH_TIMEOUT(hub.requests().size() >= 4, 10000);
         // Signed in: the setup screen is gone.

@@ -1,6 +1,7 @@
 // The engine's C interface: starting the application, frames, registrars and the messenger.
 
 #include "support/engine_fixture.h"
+#include "support/posted_events.h"
 #include "support/test_app/test_app.h"
 #include "ui_engine/ui_engine.h"
 #include "ui_engine/ui_engine_app.h"
@@ -201,7 +202,6 @@ void EngineTest::nextFrameCallbackRunsOnceAfterTheFrame() {
     if (firstFrameDrawnBeforeCallbackSet) {
         const int before = test_app_paint_count();
         QTRY_VERIFY(test_app_paint_count() > before);
-        QTest::qWait(20);
     }
 
     struct Frames {
@@ -223,9 +223,11 @@ void EngineTest::nextFrameCallbackRunsOnceAfterTheFrame() {
     QTRY_COMPARE(frames.calls, 1);
     // The frame was drawn (off screen: nothing is shown) before the callback ran.
     QVERIFY(frames.paintsAtCall > frames.paintsBeforeSetting);
+    // The callback would run right after the next frame's paint.
+    const int paints = test_app_paint_count();
     UiEngineViewControllerForceRedraw(engine.controller);
     UiEngineViewControllerForceRedraw(engine.controller);
-    QTest::qWait(50);
+    QTRY_VERIFY(test_app_paint_count() > paints);
     QCOMPARE(frames.calls, 1);
 }
 
@@ -298,9 +300,8 @@ void EngineTest::messageRoundTrip() {
     }
     // Delivered later, never inside the send.
     QCOMPARE(plugin.received + application.received, 0);
-    if (!replies.isEmpty())
-        QTRY_COMPARE(received.received.size(), replies.size());
-    QTest::qWait(20);
+    // A message is delivered, then its reply.
+    QVERIFY(deliverPostedEvents(2));
     QCOMPARE(received.received, replies);
     // Each end hears only what the other end sent.
     QCOMPARE(plugin.received, sent && fromApplication && channel == "test/echo" ? 1 : 0);
@@ -375,7 +376,7 @@ void EngineTest::destroyingTheViewControllerShutsTheEngineDown() {
     QCOMPARE(UiEngineAppMessenger(), nullptr);
     UiEngineMessengerRelease(kept);
     // What was still on its way is dropped, not delivered to a dead engine.
-    QTest::qWait(50);
+    QVERIFY(deliverPostedEvents(2));
     QCOMPARE(plugin.received, 1);
     QCOMPARE(owed.received.size() + undelivered.received.size(), 0);
     QCOMPARE(frames, 0);
@@ -403,7 +404,7 @@ void EngineTest::engineMayBeShutDownFromInsideAMessageCallback() {
     QVERIFY(sendWithReply(UiEngineAppMessenger(), "test/close", "{}", replies));
     QVERIFY(sendWithReply(UiEngineAppMessenger(), "test/close", "{}", replies));
     QTRY_VERIFY(!closer.engine);
-    QTest::qWait(50);
+    QVERIFY(deliverPostedEvents(2));
     QCOMPARE(closer.calls, 1);
     QCOMPARE(replies.received.size(), 0);
 }

@@ -4,6 +4,7 @@
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
+#include "support/posted_events.h"
 
 #include <QApplication>
 #include <QListView>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <qcoro/qcorosignal.h>
@@ -26,7 +28,9 @@ void send(QWidget* target, QEvent::Type type, QPointF global, Qt::MouseButtons b
     QApplication::sendEvent(target, &event);
 }
 
-// Presses on `target` at `from`, moves by `by` in `steps`, waits `pauseMs`, lets go.
+// Presses on `target` at `from`, moves by `by` in `steps`, holds still for `pauseMs`, lets go.
+// The pause is the gesture's own: the pages tell a flick from a drag by the time between the last
+// move and the release.
 void drag(QWidget* target, QPoint from, QPoint by, int steps, int pauseMs) {
     const QPointF start = target->mapToGlobal(QPointF(from));
     send(target, QEvent::MouseButtonPress, start, Qt::LeftButton);
@@ -94,12 +98,14 @@ private slots:
         QTest::addColumn<int>("pauseMs");
         QTest::addColumn<int>("startIndex");
         QTest::addColumn<int>("index");
-        QTest::newRow("long drag to the left") << QPoint(-150, 10) << 6 << 150 << 0 << 1;
-        QTest::newRow("long drag to the right") << QPoint(150, 0) << 6 << 150 << 1 << 0;
-        QTest::newRow("short slow drag springs back") << QPoint(-50, 0) << 5 << 150 << 0 << 0;
+        // Held still for longer than a flick's pause: the drag's distance decides.
+        const int held = SwipePages::kFlickPauseMs + 50;
+        QTest::newRow("long drag to the left") << QPoint(-150, 10) << 6 << held << 0 << 1;
+        QTest::newRow("long drag to the right") << QPoint(150, 0) << 6 << held << 1 << 0;
+        QTest::newRow("short slow drag springs back") << QPoint(-50, 0) << 5 << held << 0 << 0;
         QTest::newRow("quick flick") << QPoint(-50, 0) << 2 << 0 << 0 << 1;
-        QTest::newRow("upright drag is the page's") << QPoint(-40, 150) << 6 << 150 << 0 << 0;
-        QTest::newRow("nothing before the first") << QPoint(200, 0) << 6 << 150 << 0 << 0;
+        QTest::newRow("upright drag is the page's") << QPoint(-40, 150) << 6 << held << 0 << 0;
+        QTest::newRow("nothing before the first") << QPoint(200, 0) << 6 << held << 0 << 0;
     }
 
     void dragOnAPageTurnsIt() {
@@ -153,7 +159,10 @@ private slots:
         for (int i = 0; i < 5; ++i)
             scroll(-60); // one gesture, with its momentum
         QCOMPARE(controller.index(), 1);
-        QTest::qWait(SwipePages::kScrollPauseMs + 100);
+        // The gesture ends when the scrolling pauses.
+        const auto* pause = pages.findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(pause && pause->isActive());
+        QTRY_VERIFY(!pause->isActive());
         scroll(-130);
         QCOMPARE(controller.index(), 2);
     }
@@ -211,7 +220,7 @@ private slots:
             // Another pull while refreshing starts nothing.
             drag(viewport, from, QPoint(0, pull), 8, 0);
             QCOMPARE(runs, 1);
-            QTest::qWait(50);
+            QVERIFY(deliverPostedEvents());
             QVERIFY(list.isIndicatorShown());
             emit gate.opened();
             QTRY_VERIFY(!list.isRefreshing());

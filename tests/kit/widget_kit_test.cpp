@@ -246,8 +246,7 @@ void WidgetKitTest::passwordFieldMasksUntilRevealed() {
     field->setText(QStringLiteral("hunter2"));
     field->show();
     QCOMPARE(field->text(), QStringLiteral("hunter2"));
-    QCOMPARE(field->lineEdit()->displayText().size(), 7);
-    QVERIFY(!field->lineEdit()->displayText().contains(QLatin1Char('h')));
+    QCOMPARE(field->lineEdit()->displayText(), QString(7, QChar(0x2022))); // a bullet each
     auto* toggle = field->findChild<IconButton*>();
     QVERIFY(toggle);
     QVERIFY(!toggle->isVisible()); // only on request

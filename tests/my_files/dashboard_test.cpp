@@ -16,6 +16,7 @@
 #include "features/my_files/upload_tab.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
+#include "support/network_watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -199,13 +200,12 @@ bool DashboardTest::openFolder(int index, qint64 id) {
 void DashboardTest::firstDisplayShowsZeroCountsAndASpinnerWhileAllThreeLoad() {
     for (const QString& path : {myPath, sharedPath, treePath})
         m_hub->route("GET", path,
-                     ok(path == myPath       ? myFiles
-                        : path == sharedPath ? sharedFiles
-                                             : tree,
-                        500));
+                     held(path == myPath       ? myFiles
+                          : path == sharedPath ? sharedFiles
+                                               : tree));
     open();
     // All three reach the hub while none has been answered: they are under way together.
-    QVERIFY(m_hub->waitForRequests(3, 400));
+    QVERIFY(m_hub->waitForRequests(3));
     const QStringList first = requested();
     QCOMPARE(QSet<QString>(first.begin(), first.end()),
              (QSet<QString>{myPath, sharedPath, treePath}));
@@ -217,6 +217,7 @@ void DashboardTest::firstDisplayShowsZeroCountsAndASpinnerWhileAllThreeLoad() {
     QVERIFY(ring->isVisible());
     QVERIFY(!list("mineList")->isVisible());
 
+    m_hub->release();
     QVERIFY(loaded());
     QCOMPARE(tabBar()->tabText(0), QStringLiteral("📂 Mine (2)"));
     QCOMPARE(tabBar()->tabText(1), QStringLiteral("🤝 Shared (1)"));
@@ -432,12 +433,14 @@ void DashboardTest::overlappingLoadsKeepTheOneStartedLast() {
     // The first of the next two loads is answered last.
     int calls = 0;
     m_hub->route("GET", myPath, [&calls](const FakeHub::Request&) {
-        return ++calls == 1 ? ok(filesNamed({"older"}), 400) : ok(filesNamed({"newer"}));
+        return ++calls == 1 ? held(filesNamed({"older"})) : ok(filesNamed({"newer"}));
     });
     list("mineList")->refreshable()->refresh();
     QVERIFY(m_hub->waitForRequests(6));
     list("sharedList")->refreshable()->refresh();
     QVERIFY(m_hub->waitForRequests(9));
+    QTRY_COMPARE(namesIn(list("mineList")), QStringList{"newer"});
+    m_hub->release();
     QTRY_VERIFY(!list("mineList")->refreshable()->isRefreshing());
     QVERIFY(loaded());
     QCOMPARE(namesIn(list("mineList")), QStringList{"newer"});
@@ -472,11 +475,13 @@ void DashboardTest::chipOpensTheFolderWithItsBreadcrumb() {
 void DashboardTest::failedContentsRequestSendsNoBreadcrumbRequest() {
     m_hub->route("GET", QStringLiteral("/api/folders/7/contents"),
                  FakeHub::Reply::json(404, R"({"error": "Folder not found"})"));
+    NetworkWatch network;
     open();
     QVERIFY(loaded());
     chips()->folderChips().at(0)->click();
     QVERIFY(m_hub->waitForRequests(4));
-    QTest::qWait(200);
+    // The failed answer has been handled: a request it led to would have reached the hub.
+    QVERIFY(network.waitUntilIdle());
     QCOMPARE(count(QStringLiteral("/api/folders/breadcrumb/7")), 0);
     QCOMPARE(m_screen->currentFolderId(), std::nullopt);
     QCOMPARE(mainView(), QStringLiteral("tabsView"));
@@ -496,7 +501,7 @@ void DashboardTest::rootReturnsToTheSelectedTabWithoutARequest() {
     QCOMPARE(m_screen->currentFolderId(), std::nullopt);
     QCOMPARE(m_screen->tabController()->index(), 1);
     QVERIFY(list("sharedList")->isVisible());
-    QTest::qWait(100);
+    QVERIFY(m_hub->passSentinel());
     QCOMPARE(m_hub->requests().size(), sent);
 }
 
@@ -508,10 +513,11 @@ void DashboardTest::overtakenFolderLoadIsDropped_data() {
 
 void DashboardTest::overtakenFolderLoadIsDropped() {
     QFETCH(bool, byRoot);
-    m_hub->route("GET", QStringLiteral("/api/folders/7/contents"), ok(R"({"files": []})", 300));
+    m_hub->route("GET", QStringLiteral("/api/folders/7/contents"), held(R"({"files": []})"));
     m_hub->route(
         "GET", QStringLiteral("/api/folders/breadcrumb/8"),
         ok(R"({"breadcrumb": [{"id": 7, "name": "Contracts"}, {"id": 8, "name": "Photos"}]})"));
+    NetworkWatch network;
     open();
     QVERIFY(loaded());
     if (byRoot) {
@@ -520,9 +526,11 @@ void DashboardTest::overtakenFolderLoadIsDropped() {
         breadcrumb()->rootLink()->click();
     } else {
         chips()->folderChips().at(0)->click(); // folder 7, answered late
-        chips()->folderChips().at(1)->click();
+        QVERIFY(openFolder(1, 8));
     }
-    QTest::qWait(600);
+    QTRY_COMPARE(count(QStringLiteral("/api/folders/7/contents")), 1);
+    m_hub->release();
+    QVERIFY(network.waitUntilIdle());
     QCOMPARE(m_screen->currentFolderId(), byRoot ? std::nullopt : std::optional<qint64>(8));
     // The overtaken load stopped after its first answer.
     QCOMPARE(count(QStringLiteral("/api/folders/7/contents")), 1);
@@ -535,7 +543,7 @@ void DashboardTest::blankSearchTextSendsNothing() {
     open();
     QVERIFY(loaded());
     QTest::keyClicks(searchEdit(), QStringLiteral("   "));
-    QTest::qWait(100);
+    QVERIFY(m_hub->passSentinel());
     QCOMPARE(count(searchPath), 0);
     QVERIFY(!m_screen->isSearching());
     QCOMPARE(mainView(), QStringLiteral("tabsView"));
@@ -575,15 +583,18 @@ void DashboardTest::failedSearchShowsNoResults() {
 
 void DashboardTest::staleSearchAnswerIsDropped() {
     m_hub->route("GET", searchPath, [](const FakeHub::Request& request) {
-        return request.query == "q=rep" ? ok(filesNamed({"stale.txt"}, "results"), 300)
+        return request.query == "q=rep" ? held(filesNamed({"stale.txt"}, "results"))
                                         : ok(filesNamed({"fresh.txt"}, "results"));
     });
+    NetworkWatch network;
     open();
     QVERIFY(loaded());
     searchEdit()->setText(QStringLiteral("rep"));
     searchEdit()->setText(QStringLiteral("repo"));
     QTRY_COMPARE(namesIn(list("searchResults")), QStringList{"fresh.txt"});
-    QTest::qWait(500); // the older answer has arrived by now
+    QVERIFY(m_hub->waitForRequests(5));
+    m_hub->release();
+    QVERIFY(network.waitUntilIdle()); // the older answer has been handled
     QCOMPARE(namesIn(list("searchResults")), QStringList{"fresh.txt"});
 }
 
@@ -604,7 +615,7 @@ void DashboardTest::clearingTheSearchReturnsToTheOpenFolder() {
     QCOMPARE(mainView(), QStringLiteral("folderView"));
     QCOMPARE(m_screen->currentFolderId(), std::optional<qint64>(8));
     QCOMPARE(namesIn(list("folderList")), QStringList{"beach.jpg"});
-    QTest::qWait(100);
+    QVERIFY(m_hub->passSentinel());
     QCOMPARE(m_hub->requests().size(), sent);
 }
 

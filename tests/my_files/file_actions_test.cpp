@@ -95,9 +95,6 @@ private:
     [[nodiscard]] QString snackText() const;
     [[nodiscard]] QColor snackBackground() const;
     [[nodiscard]] int countOf(const QByteArray& method, const QString& path) const;
-    // Sends a search and waits until it reached the hub: what the screen sent before it has
-    // arrived by then.
-    [[nodiscard]] bool sentinel();
     // The paths of the requests from `first` on, sorted.
     [[nodiscard]] QStringList pathsSortedFrom(int first) const;
     // Chooses "Move to folder" on the first own file and returns the sheet that opens.
@@ -185,12 +182,6 @@ QStringList FileActionsTest::pathsSortedFrom(int first) const {
     return paths;
 }
 
-bool FileActionsTest::sentinel() {
-    const int before = countOf("GET", searchPath);
-    m_screen->findChild<SearchField*>()->lineEdit()->setText(QStringLiteral("sentinel"));
-    return QTest::qWaitFor([&] { return countOf("GET", searchPath) > before; }, 5000);
-}
-
 // --- The action sheet -------------------------------------------------------------------------
 
 void FileActionsTest::entriesFollowOwnership_data() {
@@ -254,8 +245,8 @@ void FileActionsTest::entriesFollowOwnership() {
     const int requestsBefore = int(m_hub->requests().size());
     QTest::keyClick(sheet->entries().first(), Qt::Key_Escape);
     QVERIFY(sheet->isFinished());
-    QVERIFY(sentinel());
-    QCOMPARE(m_hub->requests().size(), requestsBefore + 1);
+    QVERIFY(m_hub->passSentinel());
+    QCOMPARE(m_hub->requests().size(), requestsBefore);
     QVERIFY(snackText().isEmpty());
 }
 
@@ -380,7 +371,7 @@ void FileActionsTest::deleteAsksFirst() {
     QTRY_VERIFY(dialog.isNull());
 
     if (answer != Answer::Confirm) {
-        QVERIFY(sentinel());
+        QVERIFY(m_hub->passSentinel());
         QCOMPARE(countOf("DELETE", QStringLiteral("/api/files/1")), 0);
         QCOMPARE(countOf("GET", myPath), loadsBefore);
         QVERIFY(snackText().isEmpty());
@@ -431,8 +422,8 @@ void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing() {
         if (button->text() == QStringLiteral("Delete"))
             QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE(snackText(), message);
-    QVERIFY(sentinel());
-    QCOMPARE(m_hub->requests().size(), requestsBefore + 2); // the DELETE and the sentinel
+    QVERIFY(m_hub->passSentinel());
+    QCOMPARE(m_hub->requests().size(), requestsBefore + 1); // the DELETE only
 }
 
 // --- Share and send ---------------------------------------------------------------------------
@@ -513,8 +504,8 @@ void FileActionsTest::moveSheetListsTheTreeDepthFirst() {
     // Dismissed: nothing is sent.
     const int requests = int(m_hub->requests().size());
     QTest::keyClick(sheet->rootEntry(), Qt::Key_Escape);
-    QVERIFY(sentinel());
-    QCOMPARE(m_hub->requests().size(), requests + 1);
+    QVERIFY(m_hub->passSentinel());
+    QCOMPARE(m_hub->requests().size(), requests);
 }
 
 void FileActionsTest::moveSendsTheChosenTarget_data() {
@@ -573,8 +564,8 @@ void FileActionsTest::refusedMoveShowsTheHubsTextAndReloadsNothing() {
     const int requests = int(m_hub->requests().size());
     QTest::mouseClick(sheet->folderEntries().at(3), Qt::LeftButton);
     QTRY_COMPARE(snackText(), QStringLiteral("Failed: Folder not found"));
-    QVERIFY(sentinel());
-    QCOMPARE(m_hub->requests().size(), requests + 2); // the move and the sentinel
+    QVERIFY(m_hub->passSentinel());
+    QCOMPARE(m_hub->requests().size(), requests + 1); // the move only
 }
 
 QTEST_MAIN(FileActionsTest)

@@ -8,7 +8,7 @@
 #include "features/my_files/search_field.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
-#include "support/wait_for.h"
+#include "support/network_watch.h"
 #include "widgets/send_by_office_id_dialog.h"
 #include "widgets/share_modal.h"
 
@@ -170,12 +170,14 @@ void SharingTest::enterOfficeId(SendByOfficeIdDialog& dialog, const QString& tex
 // --- The share sheet --------------------------------------------------------------------------
 
 void SharingTest::keepsApprovedUsersWhoAreNoAdministrators() {
-    m_hub->route("GET", usersPath, ok(users, 300));
+    m_hub->route("GET", usersPath, held(users));
     QPointer<ShareModal> sheet = openShare();
+    QVERIFY(m_hub->waitForRequests(1));
     QVERIFY(sheet->isLoading());
     QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("filename"))->text(),
              QStringLiteral("report.pdf"));
     QTRY_COMPARE(sheet->panel()->height(), 630); // 70 % of the window, once slid in
+    m_hub->release();
     QTRY_VERIFY(!sheet->isLoading());
     QCOMPARE(m_hub->requests().at(0).header("Authorization"), QByteArray("Bearer token"));
 
@@ -302,7 +304,8 @@ void SharingTest::refusedShareKeepsTheSheetOpen() {
 }
 
 void SharingTest::closeButtonDismissesAndALateListIsDropped() {
-    m_hub->route("GET", usersPath, ok(users, 300));
+    NetworkWatch network;
+    m_hub->route("GET", usersPath, held(users));
     Outcome outcome;
     QPointer<ShareModal> sheet = openShare(&outcome);
     QVERIFY(m_hub->waitForRequests(1));
@@ -310,9 +313,9 @@ void SharingTest::closeButtonDismissesAndALateListIsDropped() {
     QTRY_VERIFY(outcome->has_value());
     QCOMPARE(**outcome, std::optional<bool>());
     QTRY_VERIFY(sheet.isNull());
-    // The list still arrives; nobody is left to show it. A later request proves it came.
-    m_hub->route("GET", QStringLiteral("/sentinel"), ok("{}", 400));
-    QVERIFY_THROWS_NO_EXCEPTION(waitForTask(m_api.get(QStringLiteral("/sentinel"))));
+    // The list still arrives; nobody is left to show it.
+    m_hub->release();
+    QVERIFY(network.waitUntilIdle());
     QVERIFY(snackText().isEmpty());
 }
 
@@ -411,7 +414,7 @@ void SharingTest::failedSendShowsTheErrorAndKeepsTheText() {
 }
 
 void SharingTest::enterWhileSendingStartsNothing() {
-    m_hub->route("POST", sendPath, ok(R"({"targetUser": {"displayName": "Ben Okafor"}})", 300));
+    m_hub->route("POST", sendPath, held(R"({"targetUser": {"displayName": "Ben Okafor"}})"));
     QPointer<SendByOfficeIdDialog> dialog = openSend();
     enterOfficeId(*dialog, QStringLiteral("ofc-100003"));
     QVERIFY(dialog->isSending());
@@ -419,13 +422,17 @@ void SharingTest::enterWhileSendingStartsNothing() {
     QVERIFY(send->isBusy() && !send->isEnabled());
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Return);
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Enter);
+    QVERIFY(m_hub->passSentinel());
+    QCOMPARE(countOf(sendPath), 1);
+    m_hub->release();
     QTRY_VERIFY(dialog->success());
 
-    // Enter after a success sends again, clearing the success line first: the second request
-    // the hub sees is this one.
+    // Enter after a success sends again, clearing the success line first.
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Return);
     QVERIFY(!dialog->success());
     QVERIFY(dialog->isSending());
+    QVERIFY(m_hub->waitForRequests(2));
+    m_hub->release();
     QTRY_VERIFY(dialog->success());
     QCOMPARE(countOf(sendPath), 2);
 }
@@ -442,7 +449,8 @@ void SharingTest::cancelAndDismissal_data() {
 void SharingTest::cancelAndDismissal() {
     QFETCH(QString, gesture);
     QFETCH(std::optional<bool>, expected);
-    m_hub->route("POST", sendPath, ok(R"({"targetUser": {"displayName": "Ben"}})", 300));
+    NetworkWatch network;
+    m_hub->route("POST", sendPath, held(R"({"targetUser": {"displayName": "Ben"}})"));
     Outcome outcome;
     QPointer<SendByOfficeIdDialog> dialog = openSend(&outcome);
     QLineEdit* edit = dialog->recipientField()->lineEdit();
@@ -460,10 +468,11 @@ void SharingTest::cancelAndDismissal() {
     QTRY_VERIFY(outcome->has_value());
     QCOMPARE(**outcome, expected);
     QTRY_VERIFY(dialog.isNull());
-    // An answer that arrives after the dialog closed is dropped; a later request shows it came.
-    m_hub->route("GET", QStringLiteral("/sentinel"), ok("{}", 400));
-    QVERIFY_THROWS_NO_EXCEPTION(waitForTask(m_api.get(QStringLiteral("/sentinel"))));
+    // An answer that arrives after the dialog closed is dropped.
+    QVERIFY(m_hub->passSentinel());
     QCOMPARE(countOf(sendPath), gesture == QStringLiteral("escape while sending") ? 1 : 0);
+    m_hub->release();
+    QVERIFY(network.waitUntilIdle());
 }
 
 QTEST_MAIN(SharingTest)

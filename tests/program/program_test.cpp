@@ -4,7 +4,6 @@
 #include "support/fake_portal.h"
 #include "support/x11_display.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -13,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,13 +45,15 @@ struct Run {
         output += process.readAllStandardOutput();
         return output.split('\n').contains(line);
     }
-    QByteArray lineStartingWith(const QByteArray& start) {
+    // The rest of the first line printed so far that starts with `start`.
+    std::optional<QByteArray> lineStartingWith(const QByteArray& start) {
         output += process.readAllStandardOutput();
-        for (const QByteArray& line : output.split('\n')) {
+        const qsizetype end = output.lastIndexOf('\n');
+        for (const QByteArray& line : output.left(std::max<qsizetype>(0, end)).split('\n')) {
             if (line.startsWith(start))
                 return line.mid(start.size());
         }
-        return {};
+        return std::nullopt;
     }
 };
 
@@ -124,20 +126,22 @@ std::unique_ptr<Run> ProgramTest::start(const QString& program, const QStringLis
     run->process.setProcessEnvironment(environment);
     // Never the program's own folder: it must find its data from where it is, not from here.
     run->process.setWorkingDirectory(scratch_.filePath("elsewhere"));
-    display_.forgetMappedWindows();
+    display_.forgetEvents();
     run->process.start(program, arguments);
     run->process.waitForStarted(5000);
     return run;
 }
 
 std::optional<xcb_window_t> ProgramTest::waitForWindow(Run& run) {
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && run.process.state() == QProcess::Running) {
-        if (const auto window = display_.topLevel(title); window && display_.isViewable(*window))
-            return window;
-        QTest::qWait(10);
-    }
-    return std::nullopt;
+    std::optional<xcb_window_t> window;
+    (void)QTest::qWaitFor(
+        [&] {
+            window = display_.topLevel(title);
+            return (window && display_.isViewable(*window)) ||
+                   run.process.state() != QProcess::Running;
+        },
+        15000);
+    return window && display_.isViewable(*window) ? window : std::nullopt;
 }
 
 int ProgramTest::close(Run& run, xcb_window_t window) {
@@ -188,17 +192,20 @@ void ProgramTest::window() {
 }
 
 void ProgramTest::windowIsNotMappedBeforeTheFirstFrame() {
-    // The test application's first paint blocks for a while: long enough to look at the screen.
-    QProcessEnvironment slowPaint;
-    slowPaint.insert("ENGINE_TEST_APP_FIRST_PAINT_DELAY_MS", "1500");
-    running_ = start(withTestApp_->program(), {}, slowPaint);
+    // The test application's first paint marks the display through the program's connection,
+    // then waits until the test has looked: what the program asked the display before the paint
+    // has been carried out by the time the mark is seen.
+    QProcessEnvironment heldPaint;
+    heldPaint.insert("ENGINE_TEST_APP_HOLD_FIRST_PAINT", "1");
+    running_ = start(withTestApp_->program(), {}, heldPaint);
 
-    QTRY_VERIFY_WITH_TIMEOUT(running_->printed("first-paint"), 15000);
-    QTest::qWait(200);
+    QVERIFY(display_.waitForPropertyChange(display_.root(), "ENGINE_TEST_APP_FIRST_PAINT", 15000));
     QCOMPARE(display_.mappedWindows(), QList<xcb_window_t>{});
     if (const auto window = display_.topLevel(title))
         QVERIFY(!display_.isViewable(*window));
+    QTRY_VERIFY_WITH_TIMEOUT(running_->printed("first-paint"), 5000);
 
+    running_->process.write("\n");
     const auto window = waitForWindow(*running_);
     QVERIFY(window);
     QCOMPARE(close(*running_, *window), 0);
@@ -240,8 +247,11 @@ void ProgramTest::argumentsReachTheEntryPoint() {
     running_ = start(withTestApp_->program(), arguments);
     const auto window = waitForWindow(*running_);
     QVERIFY(window);
-    const QByteArray received = running_->lineStartingWith("arguments: ");
-    QCOMPARE(QJsonDocument::fromJson(received).array().toVariantList(),
+    // Printed at the start; read once it has come through the pipe.
+    std::optional<QByteArray> received;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (received = running_->lineStartingWith("arguments: ")).has_value(); }, 15000));
+    QCOMPARE(QJsonDocument::fromJson(*received).array().toVariantList(),
              QJsonArray::fromStringList(arguments).toVariantList());
     QCOMPARE(close(*running_, *window), 0);
 }
@@ -264,11 +274,13 @@ void ProgramTest::titleBarFollowsTheDesktop_data() {
     QTest::addColumn<int>("changedTo");
     QTest::addColumn<QByteArray>("changedVariant");
 
-    // The portal's values: 0 no preference, 1 dark, 2 light; -1: no portal on the bus.
+    // The portal's values: 0 no preference, 1 dark, 2 light; -1: no portal on the bus until the
+    // change.
     QTest::newRow("dark, then light") << 1 << QByteArray("dark") << 2 << QByteArray("light");
     QTest::newRow("light, then dark") << 2 << QByteArray("light") << 1 << QByteArray("dark");
     QTest::newRow("no preference, then dark") << 0 << QByteArray() << 1 << QByteArray("dark");
-    QTest::newRow("no portal") << -1 << QByteArray() << -1 << QByteArray();
+    QTest::newRow("no portal, then one that says light")
+        << -1 << QByteArray() << 2 << QByteArray("light");
 }
 
 void ProgramTest::titleBarFollowsTheDesktop() {
@@ -276,6 +288,7 @@ void ProgramTest::titleBarFollowsTheDesktop() {
     QFETCH(QByteArray, variant);
     QFETCH(int, changedTo);
     QFETCH(QByteArray, changedVariant);
+    const char* const hint = "_GTK_THEME_VARIANT";
     FakePortal portal;
     // Not skipped without one: scripts/deps.sh installs dbus-daemon.
     QVERIFY2(portal.isRunning(), "dbus-daemon did not start");
@@ -287,17 +300,22 @@ void ProgramTest::titleBarFollowsTheDesktop() {
     running_ = start(withTestApp_->program(), {}, bus);
     const auto window = waitForWindow(*running_);
     QVERIFY(window);
-    if (variant.isNull()) {
-        QTest::qWait(300);
-        QCOMPARE(display_.property(*window, "_GTK_THEME_VARIANT"), QByteArray());
+    if (!variant.isNull()) {
+        QTRY_COMPARE_WITH_TIMEOUT(display_.property(*window, hint), variant, 5000);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(display_.property(*window, "_GTK_THEME_VARIANT"), variant, 5000);
+        // Nothing is set until the change, which is the sentinel: the program hears it after the
+        // portal's answer, or after the bus said there is no portal.
+        if (preference >= 0)
+            QTRY_VERIFY_WITH_TIMEOUT(portal.reads() > 0, 5000);
+        display_.watchProperties(*window);
+        QCOMPARE(display_.property(*window, hint), QByteArray());
+        if (preference < 0)
+            QVERIFY(portal.serve(0));
     }
-    if (changedTo >= 0) {
-        portal.change(uint(changedTo));
-        QTRY_COMPARE_WITH_TIMEOUT(display_.property(*window, "_GTK_THEME_VARIANT"), changedVariant,
-                                  5000);
-    }
+    portal.change(uint(changedTo));
+    QTRY_COMPARE_WITH_TIMEOUT(display_.property(*window, hint), changedVariant, 5000);
+    if (variant.isNull())
+        QCOMPARE(display_.propertyChanges(*window, hint), 1);
     QCOMPARE(close(*running_, *window), 0);
 }
 

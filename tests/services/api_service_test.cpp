@@ -300,7 +300,7 @@ private Q_SLOTS:
 
     void concurrentCallsCompleteIndependently() {
         FakeHub::Reply slow = FakeHub::Reply::json(200, R"({"which":"slow"})");
-        slow.delayMs = 300;
+        slow.mode = FakeHub::Reply::Mode::Held;
         m_hub->route("GET", QStringLiteral("/slow"), slow);
         m_hub->route("GET", QStringLiteral("/fast"),
                      FakeHub::Reply::json(200, R"({"which":"fast"})"));
@@ -309,6 +309,9 @@ private Q_SLOTS:
         auto first = appendWhich(m_api.get(QStringLiteral("/slow")), order);
         auto second = appendWhich(m_api.get(QStringLiteral("/fast")), order);
         QVERIFY(m_hub->waitForRequests(2));
+        // The first call is still waiting for its answer when the second one completes.
+        QTRY_COMPARE(order, QStringList({QStringLiteral("fast")}));
+        m_hub->release();
         QTRY_COMPARE(order, QStringList({QStringLiteral("fast"), QStringLiteral("slow")}));
         QVERIFY(m_hub->requests()[0].connection != m_hub->requests()[1].connection);
     }

@@ -152,7 +152,7 @@ private Q_SLOTS:
         } catch (const FileError& e) {
             QVERIFY2(errorText(e).contains(bad), e.what());
         }
-        QTest::qWait(100);
+        QVERIFY(m_hub->passSentinel());
         QCOMPARE(m_hub->connectionCount(), 0);
     }
 

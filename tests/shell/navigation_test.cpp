@@ -109,7 +109,6 @@ private slots:
         QLineEdit* search = files->findChild<SearchField*>()->lineEdit();
         search->setText(QStringLiteral("report"));
         QVERIFY(m_hub->waitForRequests(6));
-        QTest::qWait(100);
         const auto sent = m_hub->requests().size();
 
         NavigationBar* bar = nav.navigationBar();
@@ -131,7 +130,7 @@ private slots:
         QCOMPARE(nav.currentIndex(), 0);
         QVERIFY(files->isVisible());
 
-        QTest::qWait(200);
+        QVERIFY(m_hub->passSentinel());
         QCOMPARE(m_hub->requests().size(), sent);
         QCOMPARE(search->text(), QStringLiteral("report"));
         QVERIFY(files->isSearching());

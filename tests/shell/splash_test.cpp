@@ -1,5 +1,6 @@
 #include "core/theme.h"
 #include "features/splash/splash_screen.h"
+#include "support/posted_events.h"
 
 #include <QImage>
 #include <QPainter>
@@ -127,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(shown);
         splash->hide();
         splash->show(); // shown again: the hand-over does not come back
-        QTest::qWait(100);
+        QVERIFY(deliverPostedEvents());
         QCOMPARE(built, 1);
         QVERIFY(!splash->handOverTimer().isActive());
         QVERIFY(alive);

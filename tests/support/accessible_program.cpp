@@ -17,6 +17,19 @@ const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
 
+// Asks until `condition` holds or `timeoutMs` has passed. Each question walks the program's tree
+// over the bus, which the program answers on its main thread: asked every 100 ms rather than as
+// often as QTRY asks, so that the program gets on with what the test waits for.
+template <typename Condition> bool pollTree(Condition condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
 } // namespace
 
 AccessibilityTree::AccessibilityTree(QDBusConnection bus)
@@ -49,13 +62,9 @@ std::optional<Node> AccessibilityTree::find(const QString& name) {
 }
 
 std::optional<Node> AccessibilityTree::waitFor(const QString& name, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (auto node = find(name))
-            return node;
-        QTest::qWait(100);
-    }
-    return std::nullopt;
+    std::optional<Node> node;
+    pollTree([&] { return (node = find(name)).has_value(); }, timeoutMs);
+    return node;
 }
 
 bool AccessibilityTree::isShowing(const Node& node) {
@@ -135,12 +144,8 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& in
     const auto signIn = tree.find(QStringLiteral("Sign In"));
     if (!field || !signIn || !tree.setText(*field, password) || !tree.press(*signIn))
         return QStringLiteral("the sign-in screen did not come or take the password");
-    const QDeadlineTimer deadline(15000);
-    while (tree.find(QStringLiteral("Sign In"))) {
-        if (deadline.hasExpired())
-            return QStringLiteral("the sign-in screen stayed");
-        QTest::qWait(100);
-    }
+    if (!pollTree([&] { return !tree.find(QStringLiteral("Sign In")); }, 15000))
+        return QStringLiteral("the sign-in screen stayed");
     return {};
 }
 

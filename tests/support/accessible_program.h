@@ -62,7 +62,7 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
 protected:
-    [[nodiscard]] const X11Display& display() const { return *m_display; }
+    [[nodiscard]] X11Display& display() const { return *m_display; }
     [[nodiscard]] const PrivateBus& bus() const { return *m_bus; }
     // The tree of the programs on the bus.
     [[nodiscard]] AccessibilityTree accessibilityTree() const {

@@ -1,13 +1,16 @@
 #include "support/fake_hub.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QTcpSocket>
-#include <QTest>
 #include <QTimer>
-#include <memory>
 
 namespace {
+
+// What marks the sentinel request, which is answered and never recorded.
+const QByteArray sentinelHeader = QByteArrayLiteral("X-Fake-Hub-Sentinel");
 
 QString routeKey(const QByteArray& method, const QString& path) {
     return QString::fromLatin1(method) + QLatin1Char(' ') + path;
@@ -78,7 +81,10 @@ FakeHub::FakeHub(QObject* parent)
 }
 
 FakeHub::~FakeHub() {
-    qDeleteAll(m_state);
+    // Connections still open close when the server goes, after this body: their handlers must
+    // not reach the state by then.
+    for (QTcpSocket* socket : m_state.keys())
+        socket->disconnect(this);
 }
 
 bool FakeHub::listen() {
@@ -98,21 +104,47 @@ void FakeHub::route(const QByteArray& method, const QString& path, Handler handl
 }
 
 bool FakeHub::waitForRequests(int count, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (m_requests.size() < count && timer.elapsed() < timeoutMs)
-        QTest::qWait(5);
+    if (m_requests.size() >= count)
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    connect(this, &FakeHub::requestReceived, &loop, [&] {
+        if (m_requests.size() >= count)
+            loop.quit();
+    });
+    loop.exec();
     return m_requests.size() >= count;
+}
+
+void FakeHub::release() {
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [socket, reply] : held) {
+        if (socket)
+            send(socket, reply);
+    }
+}
+
+bool FakeHub::passSentinel() {
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/sentinel")));
+    request.setRawHeader(sentinelHeader, "1");
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return reply->isFinished() && reply->error() == QNetworkReply::NoError;
 }
 
 void FakeHub::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        auto* state = new Connection;
+        auto state = std::make_shared<Connection>();
         state->number = ++m_connections;
         m_state.insert(socket, state);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            delete m_state.take(socket);
+            m_state.remove(socket);
             socket->deleteLater();
         });
         readFrom(socket);
@@ -120,7 +152,7 @@ void FakeHub::accept() {
 }
 
 void FakeHub::readFrom(QTcpSocket* socket) {
-    Connection* state = m_state.value(socket);
+    const std::shared_ptr<Connection> state = m_state.value(socket);
     if (!state)
         return;
     state->buffer += socket->readAll();
@@ -185,36 +217,54 @@ void FakeHub::readFrom(QTcpSocket* socket) {
                 return;
         }
         state->inBody = false;
-        m_requests.append(state->request);
-        answer(socket, state->request);
-        Q_EMIT requestReceived();
+        if (state->request.hasHeader(sentinelHeader)) {
+            ++m_sentinels;
+            send(socket, Reply::json(200, "{}"));
+        } else {
+            m_requests.append(state->request);
+            answer(socket, state->request);
+            Q_EMIT requestReceived();
+        }
+        // An answer closes the connection.
+        if (!m_state.contains(socket))
+            return;
     }
 }
 
 void FakeHub::answer(QTcpSocket* socket, const Request& request) {
     const auto handler = m_routes.find(routeKey(request.method, request.path));
-    const Reply reply = handler != m_routes.end()
-                            ? (*handler)(request)
-                            : Reply::json(404, QByteArrayLiteral(R"({"error":"No such route"})"));
-    if (reply.mode == Reply::Mode::NoAnswer)
+    Reply reply = handler != m_routes.end()
+                      ? (*handler)(request)
+                      : Reply::json(404, QByteArrayLiteral(R"({"error":"No such route"})"));
+    switch (reply.mode) {
+    case Reply::Mode::NoAnswer:
         return;
-    QPointer<QTcpSocket> target(socket);
-    auto send = [target, reply] {
-        if (!target)
-            return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                          reasonPhrase(reply.status) + "\r\n";
-        for (const auto& [name, value] : reply.headers)
-            head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        head += "Connection: close\r\n\r\n";
-        const bool cutOff = reply.mode == Reply::Mode::CutOff;
-        target->write(head + (cutOff ? reply.body.left(reply.cutOffAfter) : reply.body));
-        target->flush();
-        target->disconnectFromHost();
-    };
+    case Reply::Mode::Held:
+        reply.mode = Reply::Mode::Full;
+        m_held.append({socket, reply});
+        return;
+    default:
+        break;
+    }
     if (reply.delayMs > 0)
-        QTimer::singleShot(reply.delayMs, this, send);
+        QTimer::singleShot(reply.delayMs, this,
+                           [this, target = QPointer<QTcpSocket>(socket), reply] {
+                               if (target)
+                                   send(target, reply);
+                           });
     else
-        send();
+        send(socket, reply);
+}
+
+void FakeHub::send(QTcpSocket* socket, const Reply& reply) {
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    const bool cutOff = reply.mode == Reply::Mode::CutOff;
+    socket->write(head + (cutOff ? reply.body.left(reply.cutOffAfter) : reply.body));
+    socket->flush();
+    socket->disconnectFromHost();
 }

@@ -5,15 +5,18 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
+#include <utility>
 
 class QTcpSocket;
 
 // A scripted HTTP/1.1 server on 127.0.0.1 that stands in for the hub: each route answers with a
-// given status and raw body, after a delay, with a cut-off body or not at all, and every request
-// is recorded as it arrived.
+// given status and raw body, after a delay, when the test releases it, with a cut-off body or not
+// at all, and every request is recorded as it arrived.
 class FakeHub : public QObject {
     Q_OBJECT
 
@@ -35,7 +38,8 @@ public:
     };
 
     struct Reply {
-        enum class Mode { Full, CutOff, NoAnswer };
+        // Held: the full answer once release() is called.
+        enum class Mode { Full, CutOff, NoAnswer, Held };
 
         int status = 200;
         QByteArray body = QByteArrayLiteral("{}");
@@ -63,9 +67,16 @@ public:
     void setKeepBodies(bool keep) { m_keepBodies = keep; }
 
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
-    [[nodiscard]] int connectionCount() const { return m_connections; }
+    // Connections opened by the client (the sentinel's not counted).
+    [[nodiscard]] int connectionCount() const { return m_connections - m_sentinels; }
     // Runs the event loop until `count` requests have arrived or `timeoutMs` has passed.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // Sends the held answers, in the order their requests arrived.
+    void release();
+    // Sends a request of its own from this process and runs the event loop until it has been
+    // answered; it is not recorded. A request that the client sent before it has arrived by then,
+    // so what requests() lacks afterwards was not sent.
+    [[nodiscard]] bool passSentinel();
 
 Q_SIGNALS:
     void requestReceived();
@@ -76,11 +87,15 @@ private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
+    void send(QTcpSocket* socket, const Reply& reply);
 
     QTcpServer m_server;
     QHash<QString, Handler> m_routes;
-    QHash<QTcpSocket*, Connection*> m_state;
+    // Shared: a connection that closes while its request is answered outlives the answer.
+    QHash<QTcpSocket*, std::shared_ptr<Connection>> m_state;
     QList<Request> m_requests;
+    QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
     bool m_keepBodies = true;
     int m_connections = 0;
+    int m_sentinels = 0;
 };

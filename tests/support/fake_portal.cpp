@@ -31,6 +31,7 @@ void FakePortal::change(uint scheme) {
 QDBusVariant FakePortal::Read(const QString& nameSpace, const QString& key) {
     if (nameSpace != u"org.freedesktop.appearance" || key != u"color-scheme")
         return QDBusVariant(QVariant());
+    ++reads_;
     // The portal's Read wraps the value in a second variant.
     return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme_)));
 }

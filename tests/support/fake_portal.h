@@ -25,6 +25,8 @@ public:
     bool serve(uint scheme);
     // Changes the answer and announces the change, as the portal does when the user switches.
     void change(uint scheme);
+    // How often the portal was asked for the colour preference.
+    [[nodiscard]] int reads() const { return reads_; }
 
 public slots:
     QDBusVariant Read(const QString& nameSpace, const QString& key);
@@ -32,4 +34,5 @@ public slots:
 private:
     PrivateBus bus_;
     uint scheme_ = 0;
+    int reads_ = 0;
 };

@@ -15,8 +15,13 @@ inline const QString sharedPath = QStringLiteral("/api/files/shared-with-me");
 inline const QString treePath = QStringLiteral("/api/folders/tree");
 inline const QString searchPath = QStringLiteral("/api/files/search");
 
-inline FakeHub::Reply ok(const QByteArray& body, int delayMs = 0) {
-    return {.status = 200, .body = body, .delayMs = delayMs};
+inline FakeHub::Reply ok(const QByteArray& body) {
+    return {.status = 200, .body = body};
+}
+
+// Answered once the test releases it.
+inline FakeHub::Reply held(const QByteArray& body) {
+    return {.status = 200, .body = body, .mode = FakeHub::Reply::Mode::Held};
 }
 
 // An answer holding `records` under `key`.

@@ -1,9 +1,12 @@
 #include "support/x11_display.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <xcb/xtest.h>
 
 namespace {
 
@@ -38,7 +41,7 @@ X11Display::X11Display(QSize screenSize) {
         return;
     }
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     // The pointer in the far corner, outside every window: with no window manager, a window under
     // the pointer would get the keyboard focus without being activated.
@@ -109,10 +112,14 @@ QByteArray X11Display::property(xcb_window_t window, const char* name) {
 
 void X11Display::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAP_NOTIFY) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (map->event == root_)
                 mapped_ << map->window;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            ++propertyChanges_[{change->window, change->atom}];
         }
         std::free(event);
     }
@@ -125,9 +132,36 @@ QList<xcb_window_t> X11Display::mappedWindows() {
     return mapped_;
 }
 
-void X11Display::forgetMappedWindows() {
+void X11Display::forgetEvents() {
     (void)mappedWindows();
     mapped_.clear();
+    propertyChanges_.clear();
+}
+
+void X11Display::watchProperties(xcb_window_t window) {
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    // Watched once the server has carried the request out.
+    (void)mappedWindows();
+}
+
+int X11Display::propertyChanges(xcb_window_t window, const char* name) {
+    (void)mappedWindows();
+    return propertyChanges_.value({window, atom(name)});
+}
+
+bool X11Display::waitForPropertyChange(xcb_window_t window, const char* name, int timeoutMs) {
+    const xcb_atom_t wanted = atom(name);
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readEvents();
+        if (propertyChanges_.value({window, wanted}) > 0)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        pollfd server{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&server, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+    }
 }
 
 void X11Display::requestClose(xcb_window_t window) {
@@ -146,6 +180,35 @@ void X11Display::requestClose(xcb_window_t window) {
 void X11Display::focus(xcb_window_t window) {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     xcb_flush(connection_);
+}
+
+bool X11Display::type(const QString& text) {
+    // The server's keyboard map: which key gives which unshifted symbol.
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t count = setup->max_keycode - setup->min_keycode + 1;
+    auto map = reply(xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr));
+    if (!map)
+        return false;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+    QHash<xcb_keysym_t, xcb_keycode_t> keys;
+    for (int i = count - 1; i >= 0; --i)
+        keys.insert(symbols[i * map->keysyms_per_keycode], xcb_keycode_t(setup->min_keycode + i));
+
+    constexpr xcb_keysym_t returnKey = 0xff0d;
+    for (const QChar character : text) {
+        // Latin-1 characters are their own key symbols.
+        const xcb_keysym_t symbol =
+            character == QLatin1Char('\n') ? returnKey : character.unicode();
+        const auto key = keys.constFind(symbol);
+        if (key == keys.cend())
+            return false;
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, *key, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+    }
+    xcb_flush(connection_);
+    return true;
 }
 
 uint32_t X11Display::pixel(QPoint point) {

@@ -4,6 +4,7 @@
 // it: the top-level windows, their geometry and properties, the windows mapped so far, a pixel.
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QRect>
@@ -34,14 +35,28 @@ public:
     // A property's bytes; null when the window does not have it.
     [[nodiscard]] QByteArray property(xcb_window_t window, const char* name);
 
-    // Top-level windows mapped since the last call of forgetMappedWindows.
+    // Top-level windows mapped since the last call of forgetEvents.
     [[nodiscard]] QList<xcb_window_t> mappedWindows();
-    void forgetMappedWindows();
+    // Forgets the windows mapped and the property changes counted so far.
+    void forgetEvents();
+
+    [[nodiscard]] xcb_window_t root() const { return root_; }
+    // Counts the changes of the window's properties from now on (the root's are always counted).
+    void watchProperties(xcb_window_t window);
+    // How often the property changed since the last forgetEvents, while it was watched.
+    [[nodiscard]] int propertyChanges(xcb_window_t window, const char* name);
+    // Waits until the property has changed, reading the server's events in the order they come:
+    // mappedWindows() then holds the windows mapped before the change.
+    [[nodiscard]] bool waitForPropertyChange(xcb_window_t window, const char* name, int timeoutMs);
 
     // Asks the window to close, as a window manager's close button does.
     void requestClose(xcb_window_t window);
     // Gives the window the keyboard focus, which activates it.
     void focus(xcb_window_t window);
+    // Types `text` on the keyboard, as a user does, into whichever window has the focus: each
+    // character is a key press and release. Letters, digits, space, '-' and '\n' (Return), no
+    // shifted characters. False when a character has no key.
+    bool type(const QString& text);
 
     // The colour of the screen at a point, as 0xRRGGBB.
     [[nodiscard]] uint32_t pixel(QPoint point);
@@ -55,4 +70,5 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     QList<xcb_window_t> mapped_;
+    QHash<std::pair<xcb_window_t, xcb_atom_t>, int> propertyChanges_;
 };

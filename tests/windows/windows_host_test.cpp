@@ -129,7 +129,7 @@ std::unique_ptr<Run> WindowsHostTest::start(const QStringList& arguments,
     QProcessEnvironment environment = extra;
     // The recording dwmapi.dll beside the program in place of the system's.
     environment.insert("WINEDLLOVERRIDES", QString(Wine::dllOverrides) + ";dwmapi=n");
-    display_.forgetMappedWindows();
+    display_.forgetEvents();
     auto run = std::make_unique<Run>();
     const QString program = Wine::binary("velto_qel_user.exe");
     if (fromConsole)
@@ -141,12 +141,11 @@ std::unique_ptr<Run> WindowsHostTest::start(const QStringList& arguments,
 }
 
 bool WindowsHostTest::waitUntilShown(Run& run) {
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && run.process->state() == QProcess::Running) {
-        if (run.printed("top-level-shown"))
-            return true;
-        QTest::qWait(20);
-    }
+    (void)QTest::qWaitFor(
+        [&] { return run.printed("top-level-shown") || run.process->state() != QProcess::Running; },
+        20000);
+    if (run.printed("top-level-shown"))
+        return true;
     qWarning("not shown; stdout: %s; stderr: %s", run.output.constData(),
              run.process->readAllStandardError().constData());
     return false;

@@ -11,21 +11,16 @@ QColor Palette::tint(const QColor& color, qreal opacity) {
 
 ThemeData AppTheme::darkTheme() {
     ThemeData t;
-    t.useMaterial3 = true;
-    t.brightness = ThemeData::Brightness::Dark;
     t.scaffoldBackground = Palette::background;
-    // The dark scheme's defaults with primary, secondary and surface replaced.
+    // The dark scheme's defaults with primary and surface replaced (only what is painted).
     t.colorScheme = {
         .primary = Palette::accent,
         .onPrimary = QColor::fromRgba(0xFF000000),
-        .secondary = QColor::fromRgba(0xFF1E2A4A),
-        .onSecondary = QColor::fromRgba(0xFF000000),
         .surface = Palette::surface,
         .onSurface = Palette::white,
         .error = QColor::fromRgba(0xFFCF6679),
-        .onError = QColor::fromRgba(0xFF000000),
     };
-    t.appBar = {.background = Palette::surface, .foreground = Palette::white, .elevation = 0};
+    t.appBar = {.background = Palette::surface, .foreground = Palette::white};
     t.card = {.color = Palette::surface, .elevation = 2, .radius = 12};
     t.input = {.fill = Palette::fieldFill,
                .radius = 8,

@@ -5,7 +5,7 @@
 
 class QApplication;
 
-// The named colours of the client. Screens and the widget kit use these tokens, never literals.
+// The colours of the client by value. Screens and the widget kit name them by role (below).
 namespace Palette {
 inline const QColor background = QColor::fromRgba(0xFF111827);
 inline const QColor surface = QColor::fromRgba(0xFF1F2937);
@@ -22,16 +22,40 @@ inline const QColor white70 = QColor::fromRgba(0xB3FFFFFF);
 [[nodiscard]] QColor tint(const QColor& color, qreal opacity);
 } // namespace Palette
 
-// The one look of the client: a dark theme with a cyan accent.
+// What each colour is for: the tokens that screens and the widget kit use.
+namespace Role {
+inline const QColor background = Palette::background; // screen backgrounds
+inline const QColor surface = Palette::surface;       // app bars, cards, panels, dialogs
+inline const QColor fieldFill = Palette::fieldFill;   // text fields, tracks, scroll handles
+inline const QColor accent = Palette::accent;         // primary actions, selection, focus, progress
+inline const QColor primaryText = Palette::white;     // titles, names and typed text
+inline const QColor secondaryText = Palette::white70; // secondary text on dark surfaces
+inline const QColor muted = Palette::muted;           // hints, details, inactive icons and labels
+inline const QColor outline = Palette::muted;         // edges of chips and outlined buttons
+inline const QColor success = Palette::success;       // success messages and badges
+inline const QColor warning = Palette::warning;       // folders, the lock, manual hub entry
+inline const QColor danger = Palette::danger;         // errors, delete actions, offline states
+} // namespace Role
+
+// The colour of each kind of file, on the cards and the supported-files chips.
+namespace FileColors {
+inline const QColor pdf = Palette::danger;
+inline const QColor spreadsheet = Palette::success;
+inline const QColor document = QColor::fromRgba(0xFF2196F3);
+inline const QColor image = Palette::accent;
+inline const QColor slideshow = QColor::fromRgba(0xFFFF9800);
+inline const QColor text = QColor::fromRgba(0xFF9E9E9E);
+inline const QColor other = Palette::muted;
+} // namespace FileColors
+
+// The one look of the client: a dark theme with a cyan accent. It holds what the kit reads.
 struct ThemeData {
-    enum class Brightness { Dark, Light };
     struct ColorScheme {
-        QColor primary, onPrimary, secondary, onSecondary, surface, onSurface, error, onError;
+        QColor primary, onPrimary, surface, onSurface, error;
         friend bool operator==(const ColorScheme&, const ColorScheme&) = default;
     };
     struct AppBarTheme {
         QColor background, foreground;
-        int elevation = 0;
         friend bool operator==(const AppBarTheme&, const AppBarTheme&) = default;
     };
     struct CardTheme {
@@ -56,8 +80,6 @@ struct ThemeData {
         friend bool operator==(const RaisedButtonTheme&, const RaisedButtonTheme&) = default;
     };
 
-    bool useMaterial3 = true;
-    Brightness brightness = Brightness::Dark;
     QColor scaffoldBackground;
     ColorScheme colorScheme;
     AppBarTheme appBar;

@@ -3,15 +3,18 @@
 #include "ui_engine/ui_engine_app.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPainter>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -22,6 +25,25 @@ std::optional<QByteArray> earlyReply;
 void printLine(const QByteArray& line) {
     std::fputs((line + '\n').constData(), stdout);
     std::fflush(stdout);
+}
+
+// Sets a property of the X root window through the program's own connection, and sends what that
+// connection holds: the display carries out a client's requests in order, so one watching the
+// root sees everything the program asked before, then the mark.
+void markTheDisplay(const char* name) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8, 1,
+                        "1");
+    std::free(atom);
+    xcb_flush(connection);
 }
 
 class TestRoot final : public QWidget {
@@ -48,9 +70,11 @@ protected:
         QPainter(this).fillRect(rect(), QColor(0x2e, 0x7d, 0x32));
         if (paints++ == 0 && reporting_) {
             printLine("first-paint");
-            const int delay = qEnvironmentVariableIntValue("ENGINE_TEST_APP_FIRST_PAINT_DELAY_MS");
-            if (delay > 0)
-                QThread::msleep(ulong(delay));
+            if (qEnvironmentVariableIsSet("ENGINE_TEST_APP_HOLD_FIRST_PAINT")) {
+                markTheDisplay("ENGINE_TEST_APP_FIRST_PAINT");
+                char line[8];
+                (void)std::fgets(line, sizeof line, stdin);
+            }
         }
     }
 

@@ -5,8 +5,9 @@
 //   ui_app_main                 the program's: prints "arguments: <JSON array>", then
 //                               "first-paint" when its root is first painted and "focus-in" when
 //                               its text field gets the keyboard focus, each as a line on stdout.
-//                               With ENGINE_TEST_APP_FIRST_PAINT_DELAY_MS set, the first paint
-//                               then blocks for that long.
+//                               With ENGINE_TEST_APP_HOLD_FIRST_PAINT set, the first paint then
+//                               sets the X root window's property ENGINE_TEST_APP_FIRST_PAINT and
+//                               waits for a line on stdin.
 //   test_app_main               the same, printing nothing
 //   test_app_main_without_root  never hands a root over
 //   test_app_main_failing       hands a root over, then reports failure

@@ -4,6 +4,7 @@
 #include "core/ui/icon.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -67,8 +68,7 @@ void Button::setBusy(bool busy) {
 }
 
 void Button::applyStyle() {
-    QFont labelFont = font();
-    labelFont.setPixelSize(kLabelPixelSize);
+    QFont labelFont = textFont(TextStyle::Label, font());
     labelFont.setWeight(m_style == Style::Primary
                             ? QFont::Weight(AppTheme::current().raisedButton.labelWeight)
                             : QFont::Medium);
@@ -99,8 +99,7 @@ Button::Colors Button::colors() const {
         return {m_color.value_or(theme.raisedButton.background), theme.raisedButton.foreground,
                 none};
     case Style::Outlined:
-        return {none, m_color.value_or(theme.colorScheme.primary),
-                m_color.value_or(Palette::muted)};
+        return {none, m_color.value_or(theme.colorScheme.primary), m_color.value_or(Role::outline)};
     case Style::Text:
         return {none, m_color.value_or(theme.colorScheme.primary), none};
     }

@@ -18,7 +18,6 @@ public:
 
     // Outlined and Text buttons; a Primary button's height comes from the theme's padding.
     static constexpr int kHeight = 40;
-    static constexpr int kLabelPixelSize = 14;
     static constexpr int kLabelLineHeight = 20;
     static constexpr int kIconSize = 18;
     static constexpr int kIconGap = 8;

@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,10 +15,7 @@ Chip::Chip(const QString& text, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QFont labelFont = font();
-    labelFont.setPixelSize(kLabelPixelSize);
-    labelFont.setWeight(QFont::Medium);
-    setFont(labelFont);
+    setFont(textFont(TextStyle::Label, font()));
     setText(text);
 }
 
@@ -52,7 +50,7 @@ void Chip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(0, (height() - kHeight) / 2.0, width(), kHeight);
 
-    QColor content = isChecked() ? onSurface : Palette::white70;
+    QColor content = isChecked() ? onSurface : Role::secondaryText;
     if (!isEnabled()) {
         content = Palette::tint(onSurface, StateLayer::kDisabledContent);
         painter.setPen(QPen(Palette::tint(onSurface, StateLayer::kDisabledContainer), 1));
@@ -61,7 +59,7 @@ void Chip::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::tint(theme.colorScheme.primary, kSelectedTint));
     } else {
-        painter.setPen(QPen(Palette::muted, 1));
+        painter.setPen(QPen(Role::outline, 1));
         painter.setBrush(Qt::NoBrush);
     }
     const QRectF shape =

@@ -17,7 +17,6 @@ public:
     static constexpr int kIconSidePadding = 8;
     static constexpr int kIconSize = 18;
     static constexpr int kIconGap = 8;
-    static constexpr int kLabelPixelSize = 14;
     static constexpr qreal kSelectedTint = 0.2;
 
     explicit Chip(const QString& text, QWidget* parent = nullptr);

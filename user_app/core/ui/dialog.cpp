@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/shadow.h"
+#include "core/ui/text_style.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -11,16 +12,13 @@
 #include <algorithm>
 
 namespace {
-QLabel* plainLabel(QWidget* parent, int pixelSize, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+// The headline in the dialog's regular weight, not the screens' bold one.
+QLabel* headline(QWidget* parent) {
+    QLabel* label =
+        textLabel(QString(), TextStyle::Heading, AppTheme::current().colorScheme.onSurface, parent);
     QFont font = label->font();
-    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Normal);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 int unwrappedWidth(const QLabel* label) {
@@ -37,7 +35,7 @@ int unwrappedWidth(const QLabel* label) {
 Dialog::Dialog(QWidget* anyWidgetInWindow)
     : Overlay(anyWidgetInWindow)
     , m_layout(new QVBoxLayout(panel()))
-    , m_title(plainLabel(panel(), kTitlePixelSize, AppTheme::current().colorScheme.onSurface))
+    , m_title(headline(panel()))
     , m_actions(new QHBoxLayout) {
     m_layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_layout->setSpacing(0);
@@ -58,8 +56,7 @@ void Dialog::setTitle(const QString& title) {
 }
 
 void Dialog::setMessage(const QString& message) {
-    QLabel* label = plainLabel(nullptr, kMessagePixelSize, Palette::white70);
-    label->setText(message);
+    QLabel* label = textLabel(message, TextStyle::Body, Role::secondaryText);
     setContent(label);
     m_message = label;
 }

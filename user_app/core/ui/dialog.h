@@ -25,8 +25,6 @@ public:
     static constexpr int kActionsGap = 24;
     static constexpr int kActionSpacing = 8;
     static constexpr int kWindowMargin = 56;
-    static constexpr int kTitlePixelSize = 24;
-    static constexpr int kMessagePixelSize = 14;
     static constexpr int kElevation = 3;
 
     explicit Dialog(QWidget* anyWidgetInWindow);

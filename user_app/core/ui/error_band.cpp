@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
+#include "core/ui/text_style.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -19,11 +20,9 @@ ErrorBand::ErrorBand(QWidget* parent)
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = m_text->font();
-    font.setPixelSize(kTextPixelSize);
-    m_text->setFont(font);
+    m_text->setFont(textFont(TextStyle::Body, m_text->font()));
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, Palette::danger);
+    palette.setColor(QPalette::WindowText, Role::danger);
     m_text->setPalette(palette);
     layout->addWidget(m_text);
 }
@@ -42,12 +41,12 @@ void ErrorBand::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::tint(Palette::danger, kTint));
+    painter.setBrush(Palette::tint(Role::danger, kTint));
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
     // Level with the first line of the text.
     const qreal lineHeight = QFontMetricsF(m_text->font()).height();
     const qreal top = kPadding + (lineHeight - kIconSize) / 2.0;
     painter.drawPixmap(
         QPointF(kPadding, std::max<qreal>(kPadding / 2.0, top)),
-        Icon::pixmap(QStringLiteral("error_outline"), Palette::danger, kIconSize, *this));
+        Icon::pixmap(QStringLiteral("error_outline"), Role::danger, kIconSize, *this));
 }

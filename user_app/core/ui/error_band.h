@@ -15,7 +15,6 @@ public:
     static constexpr qreal kRadius = 8;
     static constexpr int kIconSize = 20;
     static constexpr int kIconGap = 8;
-    static constexpr int kTextPixelSize = 14;
     static constexpr qreal kTint = 0.1;
 
     explicit ErrorBand(QWidget* parent = nullptr);

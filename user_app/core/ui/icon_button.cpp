@@ -10,7 +10,7 @@
 IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
     : QAbstractButton(parent)
     , m_iconName(iconName)
-    , m_iconColor(Palette::white70) {
+    , m_iconColor(Role::secondaryText) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

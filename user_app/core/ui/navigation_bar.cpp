@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -38,12 +39,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = isChecked();
-        const QColor content = selected ? Palette::accent : Palette::muted;
+        const QColor content = selected ? Role::accent : Role::muted;
         if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
             painter.fillRect(rect(), Palette::tint(content, layer));
 
-        QFont label = font();
-        label.setPixelSize(selected ? kSelectedLabelPixelSize : kLabelPixelSize);
+        // The selected item's label grows from caption to label size.
+        QFont label = textFont(selected ? TextStyle::Label : TextStyle::Caption, font());
         label.setWeight(QFont::Medium);
         const QFontMetricsF metrics(label);
         const qreal block = kIconSize + kIconLabelGap + metrics.height();
@@ -105,5 +106,5 @@ void NavigationBar::layoutItems() {
 }
 
 void NavigationBar::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Palette::surface);
+    QPainter(this).fillRect(rect(), Role::surface);
 }

@@ -24,8 +24,6 @@ public:
     static constexpr int kHeight = 56;
     static constexpr int kIconSize = 24;
     static constexpr int kIconLabelGap = 4;
-    static constexpr int kLabelPixelSize = 12;
-    static constexpr int kSelectedLabelPixelSize = 14;
     static constexpr int kMinItemWidth = 80;
     static constexpr int kPreferredItemWidth = 168;
 

@@ -1,6 +1,7 @@
 #include "core/ui/pill.h"
 
 #include "core/theme.h"
+#include "core/ui/text_style.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -27,8 +28,7 @@ void Pill::setColor(const QColor& color) {
 }
 
 QFont Pill::labelFont(const QFont& base) {
-    QFont font = base;
-    font.setPixelSize(kLabelPixelSize);
+    QFont font = textFont(TextStyle::Caption, base);
     font.setWeight(QFont::Medium);
     return font;
 }

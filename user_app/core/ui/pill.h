@@ -15,7 +15,6 @@ class Pill : public QWidget {
 public:
     static constexpr int kHeight = 24;
     static constexpr int kPadding = 10;
-    static constexpr int kLabelPixelSize = 12;
     static constexpr qreal kTint = 0.15;
 
     Pill(const QString& text, const QColor& color, QWidget* parent = nullptr);

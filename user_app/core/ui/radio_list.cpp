@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -11,8 +12,7 @@
 
 namespace {
 QFont labelFont(QFont font) {
-    font.setPixelSize(RadioItem::kLabelPixelSize);
-    return font;
+    return textFont(TextStyle::BodyLarge, font);
 }
 } // namespace
 
@@ -55,7 +55,7 @@ void RadioItem::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor markColor =
         !isEnabled() ? Palette::tint(theme.colorScheme.onSurface, StateLayer::kDisabledContent)
-                     : (isChecked() ? theme.colorScheme.primary : Palette::muted);
+                     : (isChecked() ? theme.colorScheme.primary : Role::muted);
     const QPointF centre(kStateLayerSize / 2.0 + (kHeight - kStateLayerSize) / 2.0, height() / 2.0);
 
     if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {

@@ -19,7 +19,6 @@ public:
     static constexpr qreal kRingWidth = 2;
     static constexpr int kDotSize = 10;
     static constexpr int kLabelGap = 8;
-    static constexpr int kLabelPixelSize = 16;
 
     explicit RadioItem(const QString& text, QWidget* parent = nullptr);
 

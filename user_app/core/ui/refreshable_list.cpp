@@ -40,7 +40,7 @@ protected:
         const QRectF circle(m_margin, m_margin, kIndicatorSize, kIndicatorSize);
         Shadow::paint(painter, circle, kIndicatorSize / 2.0, kElevation);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::fieldFill);
+        painter.setBrush(Role::fieldFill);
         painter.drawEllipse(circle);
     }
 

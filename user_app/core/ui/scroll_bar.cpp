@@ -31,7 +31,7 @@ void ScrollBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isSliderDown() || underMouse() ? Palette::muted : Palette::fieldFill);
+    painter.setBrush(isSliderDown() || underMouse() ? Role::muted : Role::fieldFill);
     const qreal radius = std::min(handle.width(), handle.height()) / 2;
     painter.drawRoundedRect(handle, radius, radius);
 }

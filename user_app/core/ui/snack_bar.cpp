@@ -4,6 +4,7 @@
 #include "core/ui/button.h"
 #include "core/ui/easing.h"
 #include "core/ui/shadow.h"
+#include "core/ui/text_style.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -43,9 +44,7 @@ SnackBar::SnackBar(QWidget* window, const QString& text, const QColor& backgroun
     , m_slide(new QPropertyAnimation(this, "pos", this)) {
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    QFont font = m_message->font();
-    font.setPixelSize(kMessagePixelSize);
-    m_message->setFont(font);
+    m_message->setFont(textFont(TextStyle::Body, m_message->font()));
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, AppTheme::current().colorScheme.onSurface);
     m_message->setPalette(palette);

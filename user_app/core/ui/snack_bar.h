@@ -24,7 +24,6 @@ public:
     static constexpr int kMargin = 16;
     static constexpr int kHorizontalPadding = 16;
     static constexpr int kVerticalPadding = 14;
-    static constexpr int kMessagePixelSize = 14;
     static constexpr qreal kRadius = 4;
     static constexpr int kElevation = 3;
     static constexpr int kEnterMs = 250;

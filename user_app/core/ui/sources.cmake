@@ -21,6 +21,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/state_layer.cpp ${CMAKE_CURRENT_LIST_DIR}/state_layer.h
   ${CMAKE_CURRENT_LIST_DIR}/status_badge.cpp ${CMAKE_CURRENT_LIST_DIR}/status_badge.h
   ${CMAKE_CURRENT_LIST_DIR}/text_field.cpp ${CMAKE_CURRENT_LIST_DIR}/text_field.h
+  ${CMAKE_CURRENT_LIST_DIR}/text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/text_style.h
   # Lists, tabs and the main navigation
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/navigation_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/navigation_bar.h

@@ -9,7 +9,7 @@
 StatusBadge::StatusBadge(QWidget* parent)
     : QWidget(parent)
     , m_ring(new ProgressRing(this))
-    , m_color(Palette::accent) {
+    , m_color(Role::accent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_ring->setDiameter(kRingDiameter);
     m_ring->setStrokeWidth(kRingStroke);

@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/state_layer.h"
 #include "core/ui/tab_controller.h"
+#include "core/ui/text_style.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -22,10 +23,7 @@ public:
         setCheckable(true);
         // The bar decides which tab is selected; a click only asks for it.
         setAutoExclusive(false);
-        QFont labelFont = font();
-        labelFont.setPixelSize(kLabelPixelSize);
-        labelFont.setWeight(QFont::Medium);
-        setFont(labelFont);
+        setFont(textFont(TextStyle::Label, font()));
         setLabel(text);
     }
 
@@ -50,7 +48,7 @@ protected:
 
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const QColor content = isChecked() ? Palette::accent : Palette::muted;
+        const QColor content = isChecked() ? Role::accent : Role::muted;
         if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
             painter.fillRect(rect(), Palette::tint(content, layer));
         painter.setPen(content);
@@ -130,8 +128,7 @@ QRectF TabBar::indicatorRect(int index) const {
 void TabBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, kHeight - kDividerHeight, width(), kDividerHeight),
-                     Palette::fieldFill);
+    painter.fillRect(QRectF(0, kHeight - kDividerHeight, width(), kDividerHeight), Role::fieldFill);
     if (m_tabs.isEmpty())
         return;
 
@@ -154,5 +151,5 @@ void TabBar::paintEvent(QPaintEvent*) {
     path.arcTo(QRectF(bar.right() - 2 * r, bar.top(), 2 * r, 2 * r), 90, -90);
     path.lineTo(bar.bottomRight());
     path.closeSubpath();
-    painter.fillPath(path, Palette::accent);
+    painter.fillPath(path, Role::accent);
 }

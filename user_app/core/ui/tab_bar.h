@@ -16,7 +16,6 @@ class TabBar : public QWidget {
 
 public:
     static constexpr int kHeight = 48;
-    static constexpr int kLabelPixelSize = 14;
     static constexpr int kLabelPadding = 16;
     static constexpr qreal kIndicatorHeight = 3;
     static constexpr qreal kIndicatorInset = 2;

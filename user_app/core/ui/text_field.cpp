@@ -5,6 +5,7 @@
 #include "core/ui/icon.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -13,13 +14,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
-
-namespace {
-QFont pixelFont(QFont font, int pixelSize) {
-    font.setPixelSize(pixelSize);
-    return font;
-}
-} // namespace
 
 TextField::TextField(const QString& label, QWidget* parent)
     : QWidget(parent)
@@ -33,7 +27,7 @@ TextField::TextField(const QString& label, QWidget* parent)
     setFocusProxy(m_edit);
 
     m_edit->setFrame(false);
-    m_edit->setFont(pixelFont(m_edit->font(), kTextPixelSize));
+    m_edit->setFont(textFont(kTextStyle, m_edit->font()));
     m_edit->setTextMargins(0, 0, 0, 0);
     // The field paints its own container; the line edit only draws text and caret on it.
     QPalette editPalette = m_edit->palette();
@@ -41,7 +35,7 @@ TextField::TextField(const QString& label, QWidget* parent)
     m_edit->setPalette(editPalette);
     m_edit->installEventFilter(this);
 
-    m_reveal->setIconColor(Palette::muted);
+    m_reveal->setIconColor(Role::muted);
     m_reveal->hide();
 
     m_float->setDuration(kFloatMs);
@@ -88,6 +82,12 @@ void TextField::setPrefixIcon(const QString& name) {
 void TextField::setPasswordMode(bool on) {
     m_passwordMode = on;
     m_revealed = false;
+    // Each hidden character shows as a bullet. The style sheet that sets it keeps the line edit
+    // see-through and unframed, as the field paints its own container.
+    m_edit->setStyleSheet(on ? QStringLiteral("QLineEdit { lineedit-password-character: %1; "
+                                              "background: transparent; border: none; }")
+                                   .arg(kPasswordBullet)
+                             : QString());
     refresh(false);
 }
 
@@ -235,7 +235,7 @@ void TextField::paintEvent(QPaintEvent*) {
         // At rest and floating, the label is set in its own size, which renders crisper than a
         // scaled one.
         const bool up = t >= 1;
-        const QFont font = pixelFont(this->font(), up ? kFloatingLabelPixelSize : kTextPixelSize);
+        const QFont font = textFont(up ? kFloatingLabelStyle : kTextStyle, this->font());
         painter.setFont(font);
         const QString text = QFontMetrics(font).elidedText(m_label, Qt::ElideRight, int(room));
         painter.drawText(QRectF(textLeft(), up ? floatTop : restTop, room,
@@ -244,10 +244,11 @@ void TextField::paintEvent(QPaintEvent*) {
         return;
     }
     // In flight: the resting label, scaled about its left edge.
-    const qreal scale = 1 - t * (1 - qreal(kFloatingLabelPixelSize) / kTextPixelSize);
+    const qreal scale =
+        1 - t * (1 - qreal(textPixelSize(kFloatingLabelStyle)) / textPixelSize(kTextStyle));
     const qreal top = restTop + t * (floatTop - restTop);
     const qreal lineHeight = kTextLineHeight + t * (kFloatingLabelLineHeight - kTextLineHeight);
-    const QFont font = pixelFont(this->font(), kTextPixelSize);
+    const QFont font = textFont(kTextStyle, this->font());
     painter.setFont(font);
     painter.translate(textLeft(), top + lineHeight / 2);
     painter.scale(scale, scale);

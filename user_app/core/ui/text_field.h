@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/text_style.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -21,9 +23,11 @@ public:
     static constexpr int kIconPadding = 12;
     static constexpr int kIconSize = 24;
     static constexpr int kIconGap = 16;
-    static constexpr int kTextPixelSize = 16;
+    static constexpr TextStyle kTextStyle = TextStyle::BodyLarge;
     static constexpr int kTextLineHeight = 24;
-    static constexpr int kFloatingLabelPixelSize = 12;
+    static constexpr TextStyle kFloatingLabelStyle = TextStyle::Caption;
+    // The character that stands for each hidden character of a password.
+    static constexpr int kPasswordBullet = 0x2022;
     static constexpr int kFloatingLabelTop = 8;
     static constexpr int kFloatingLabelLineHeight = 16;
     static constexpr int kFloatMs = 150;

@@ -5,9 +5,9 @@
 #include "core/ui/scroll_column.h"
 #include "core/ui/status_badge.h"
 #include "core/ui/text_field.h"
+#include "core/ui/text_style.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,31 +15,18 @@ namespace {
 constexpr int kSectionSpacing = 24;
 constexpr int kHeaderSpacing = 12;
 constexpr int kFieldSpacing = 16;
-constexpr int kTitlePixelSize = 24;
-constexpr int kErrorPixelSize = 14;
-// The bullet that hides each character of a password.
-constexpr int kPasswordBullet = 0x2022;
 
-QLabel* textLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent,
-                  bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText); // names and codes come from the hub
-    label->setWordWrap(true);
+// A centred line of plain text: names and codes come from the hub.
+QLabel* centredLabel(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
+    QLabel* label = textLabel(text, style, color, parent);
     label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
 } // namespace
 
 AuthPage::AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QString& title,
-                   const QString& subtitle, int subtitlePixelSize, const QString& buttonText,
+                   const QString& subtitle, TextStyle subtitleStyle, const QString& buttonText,
                    QWidget* parent)
     : QWidget(parent)
     , m_fields(new QVBoxLayout) {
@@ -56,10 +43,10 @@ AuthPage::AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QSt
     auto* badge = new StatusBadge(column);
     badge->showIcon(badgeIcon, badgeColor);
     header->addWidget(badge, 0, Qt::AlignHCenter);
-    auto* titleLabel = textLabel(title, Palette::white, kTitlePixelSize, column, true);
+    auto* titleLabel = centredLabel(title, TextStyle::Heading, Role::primaryText, column);
     titleLabel->setObjectName(QStringLiteral("title"));
     header->addWidget(titleLabel);
-    auto* subtitleLabel = textLabel(subtitle, Palette::muted, subtitlePixelSize, column);
+    auto* subtitleLabel = centredLabel(subtitle, subtitleStyle, Role::muted, column);
     subtitleLabel->setObjectName(QStringLiteral("subtitle"));
     header->addWidget(subtitleLabel);
     layout->addLayout(header);
@@ -67,7 +54,7 @@ AuthPage::AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QSt
     m_fields->setSpacing(kFieldSpacing);
     layout->addLayout(m_fields);
 
-    m_error = textLabel(QString(), Palette::danger, kErrorPixelSize, column);
+    m_error = centredLabel(QString(), TextStyle::Body, Role::danger, column);
     m_error->setObjectName(QStringLiteral("errorLine"));
     m_error->hide();
     layout->addWidget(m_error);
@@ -82,11 +69,6 @@ TextField* AuthPage::addPasswordField(const QString& label, const QString& objec
     field->setObjectName(objectName);
     field->setPrefixIcon(QStringLiteral("lock_outline"));
     field->setPasswordMode(true);
-    // The field paints its own container; the line edit stays see-through.
-    field->lineEdit()->setStyleSheet(
-        QStringLiteral("QLineEdit { lineedit-password-character: %1; background: transparent; "
-                       "border: none; }")
-            .arg(kPasswordBullet));
     m_fields->addWidget(field);
     return field;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/text_style.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -19,7 +21,7 @@ public:
     static constexpr int kMaxWidth = 400;
 
     AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QString& title,
-             const QString& subtitle, int subtitlePixelSize, const QString& buttonText,
+             const QString& subtitle, TextStyle subtitleStyle, const QString& buttonText,
              QWidget* parent = nullptr);
 
     // A hidden-input field with a lock icon, added under the ones before it.

@@ -10,10 +10,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kCodePixelSize = 12;
-} // namespace
-
 LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayName,
                          std::function<void()> onLoginSuccess, QWidget* parent)
     : QWidget(parent)
@@ -24,14 +20,15 @@ LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayNam
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_page = new AuthPage(QStringLiteral("person_outline"), Palette::accent,
+    m_page = new AuthPage(QStringLiteral("person_outline"), Role::accent,
                           QStringLiteral("Welcome back, %1!").arg(m_displayName),
-                          QStringLiteral("Code: %1").arg(m_inviteCode), kCodePixelSize,
+                          QStringLiteral("Code: %1").arg(m_inviteCode), TextStyle::Caption,
                           QStringLiteral("Sign In"), this);
     layout->addWidget(m_page);
     m_page->button()->setObjectName(QStringLiteral("signInButton"));
     _passController =
         m_page->addPasswordField(QStringLiteral("Password"), QStringLiteral("passwordField"));
+    _passController->setFocus(Qt::OtherFocusReason); // the password is typed at once
     connect(_passController, &TextField::submitted, this, [this] { _login(); });
     connect(m_page->button(), &Button::clicked, this, [this] { _login(); });
     refresh();

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kSubtitlePixelSize = 14;
 const QString kEnterPassword = QStringLiteral("Enter a password");
 const QString kTooShort = QStringLiteral("Password must be at least 4 characters");
 const QString kNoMatch = QStringLiteral("Passwords do not match");
@@ -28,9 +27,9 @@ SetupScreen::SetupScreen(ApiService& api, QString displayName, QString inviteCod
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_page = new AuthPage(QStringLiteral("waving_hand"), Palette::success,
+    m_page = new AuthPage(QStringLiteral("waving_hand"), Role::success,
                           QStringLiteral("Welcome, %1!").arg(m_displayName),
-                          QStringLiteral("Set up your password to get started"), kSubtitlePixelSize,
+                          QStringLiteral("Set up your password to get started"), TextStyle::Body,
                           QStringLiteral("Get Started"), this);
     layout->addWidget(m_page);
     m_page->button()->setObjectName(QStringLiteral("getStartedButton"));
@@ -38,6 +37,7 @@ SetupScreen::SetupScreen(ApiService& api, QString displayName, QString inviteCod
                                                QStringLiteral("passwordField"));
     _confirmController = m_page->addPasswordField(QStringLiteral("Confirm Password"),
                                                   QStringLiteral("confirmField"));
+    _passController->setFocus(Qt::OtherFocusReason); // the password is typed at once
     connect(_passController, &TextField::submitted, this,
             [this] { _confirmController->setFocus(Qt::TabFocusReason); });
     connect(_confirmController, &TextField::submitted, this, [this] { _setPassword(); });

@@ -8,9 +8,11 @@
 #include "core/ui/scroll_column.h"
 #include "core/ui/status_badge.h"
 #include "core/ui/text_field.h"
+#include "core/ui/text_style.h"
 #include "services/api_service.h"
 #include "services/hub_json.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -25,8 +27,6 @@ namespace {
 
 constexpr int kSectionSpacing = 16;
 constexpr int kHeaderSpacing = 12;
-constexpr int kTitlePixelSize = 28;
-constexpr int kStatusPixelSize = 14;
 constexpr int kSmallIconSize = 18;
 constexpr int kSmallIconGap = 8;
 constexpr int kPanelPadding = 16;
@@ -69,27 +69,6 @@ private:
     QColor m_fill;
     QColor m_edge;
 };
-
-QLabel* textLabel(const QString& text, const QColor& color, int pixelSize, QWidget* parent,
-                  bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 
 QLabel* iconLabel(const QString& name, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -151,15 +130,15 @@ void ConnectScreen::buildWidgets() {
     m_badge = new StatusBadge(column);
     header->addWidget(m_badge, 0, Qt::AlignHCenter);
     auto* title =
-        textLabel(QStringLiteral("Tarnel"), Palette::white, kTitlePixelSize, column, true);
+        textLabel(QStringLiteral("Tarnel"), TextStyle::Display, Role::primaryText, column);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title);
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(kSmallIconGap);
     statusRow->addStretch(1);
-    m_statusIcon = iconLabel(QStringLiteral("check_circle"), Palette::success, column);
+    m_statusIcon = iconLabel(QStringLiteral("check_circle"), Role::success, column);
     statusRow->addWidget(m_statusIcon, 0, Qt::AlignVCenter);
-    m_statusText = textLabel(QString(), Palette::warning, kStatusPixelSize, column);
+    m_statusText = textLabel(QString(), TextStyle::Body, Role::warning, column);
     m_statusText->setObjectName(QStringLiteral("statusLine"));
     m_statusText->setAlignment(Qt::AlignCenter);
     statusRow->addWidget(m_statusText, 0, Qt::AlignVCenter);
@@ -168,14 +147,14 @@ void ConnectScreen::buildWidgets() {
     layout->addLayout(header);
 
     // The choice between the hubs that the scan found.
-    m_hubChoice = new Panel(Palette::surface, QColor(Qt::transparent), column);
+    m_hubChoice = new Panel(Role::surface, QColor(Qt::transparent), column);
     m_hubChoice->setObjectName(QStringLiteral("hubChoice"));
     auto* choiceLayout = new QVBoxLayout(m_hubChoice);
     choiceLayout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding,
                                      kPanelPadding / 2);
     choiceLayout->setSpacing(kPanelSpacing / 2);
-    choiceLayout->addWidget(
-        textLabel(QStringLiteral("Select hub:"), Palette::white70, kStatusPixelSize, m_hubChoice));
+    choiceLayout->addWidget(textLabel(QStringLiteral("Select hub:"), TextStyle::Body,
+                                      Role::secondaryText, m_hubChoice));
     m_hubList = new RadioList(m_hubChoice);
     choiceLayout->addWidget(m_hubList);
     connect(m_hubList, &RadioList::chosen, this,
@@ -183,8 +162,8 @@ void ConnectScreen::buildWidgets() {
     layout->addWidget(m_hubChoice);
 
     // Manual address and port.
-    m_manualSection = new Panel(Palette::tint(Palette::warning, kManualFillTint),
-                                Palette::tint(Palette::warning, kManualEdgeTint), column);
+    m_manualSection = new Panel(Palette::tint(Role::warning, kManualFillTint),
+                                Palette::tint(Role::warning, kManualEdgeTint), column);
     m_manualSection->setObjectName(QStringLiteral("manualSection"));
     auto* manual = new QVBoxLayout(m_manualSection);
     manual->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
@@ -192,9 +171,9 @@ void ConnectScreen::buildWidgets() {
     auto* manualHeader = new QHBoxLayout;
     manualHeader->setSpacing(kSmallIconGap);
     manualHeader->addWidget(
-        iconLabel(QStringLiteral("info_outline"), Palette::warning, m_manualSection));
+        iconLabel(QStringLiteral("info_outline"), Role::warning, m_manualSection));
     manualHeader->addWidget(textLabel(QStringLiteral("Can't find the hub automatically"),
-                                      Palette::warning, kStatusPixelSize, m_manualSection),
+                                      TextStyle::Body, Role::warning, m_manualSection),
                             1);
     manual->addLayout(manualHeader);
     auto* fields = new QHBoxLayout;
@@ -216,7 +195,7 @@ void ConnectScreen::buildWidgets() {
     m_testButton =
         new Button(QStringLiteral("Test Connection"), Button::Style::Outlined, m_manualSection);
     m_testButton->setObjectName(QStringLiteral("testButton"));
-    m_testButton->setColor(Palette::warning);
+    m_testButton->setColor(Role::warning);
     manual->addWidget(m_testButton);
     connect(m_testButton, &Button::clicked, this, [this] { _testManualConnection(); });
     m_connectedRow = new QWidget(m_manualSection);
@@ -224,8 +203,8 @@ void ConnectScreen::buildWidgets() {
     connectedLayout->setContentsMargins(0, 0, 0, 0);
     connectedLayout->setSpacing(kSmallIconGap);
     connectedLayout->addWidget(
-        iconLabel(QStringLiteral("check_circle"), Palette::success, m_connectedRow));
-    m_connectedText = textLabel(QString(), Palette::success, kStatusPixelSize, m_connectedRow);
+        iconLabel(QStringLiteral("check_circle"), Role::success, m_connectedRow));
+    m_connectedText = textLabel(QString(), TextStyle::Body, Role::success, m_connectedRow);
     m_connectedText->setObjectName(QStringLiteral("connectedLine"));
     connectedLayout->addWidget(m_connectedText, 1);
     manual->addWidget(m_connectedRow);
@@ -289,21 +268,21 @@ void ConnectScreen::setState(const std::function<void()>& change) {
 void ConnectScreen::refresh() {
     const bool anyHub = !_discoveredHubs.isEmpty();
     if (_isDiscovering)
-        m_badge->showProgress(Palette::warning);
+        m_badge->showProgress(Role::warning);
     else if (anyHub)
-        m_badge->showIcon(QStringLiteral("check_circle"), Palette::success);
+        m_badge->showIcon(QStringLiteral("check_circle"), Role::success);
     else
-        m_badge->showIcon(QStringLiteral("wifi_tethering"), Palette::accent);
+        m_badge->showIcon(QStringLiteral("wifi_tethering"), Role::accent);
 
     if (_isDiscovering) {
         m_statusText->setText(QStringLiteral("Searching for office hub on your network..."));
-        setTextColor(m_statusText, Palette::warning);
+        setTextColor(m_statusText, Role::warning);
     } else if (anyHub) {
         m_statusText->setText(QStringLiteral("Hub found at ") + m_api.baseUrl);
-        setTextColor(m_statusText, Palette::success);
+        setTextColor(m_statusText, Role::success);
     } else {
         m_statusText->setText(QStringLiteral("No hub found. Enter the server details below."));
-        setTextColor(m_statusText, Palette::muted);
+        setTextColor(m_statusText, Role::muted);
     }
     m_statusIcon->setVisible(!_isDiscovering && anyHub);
     fitStatusLine();
@@ -319,7 +298,13 @@ void ConnectScreen::refresh() {
     m_connectedRow->setVisible(_connectedUrl.has_value());
     m_connectedText->setText(QStringLiteral("Connected to ") + _connectedUrl.value_or(QString()));
 
+    const bool inviteWasEnabled = _inviteController->isEnabled();
     _inviteController->setEnabled(!_isDiscovering);
+    // The code is what the user types first: the field takes the keys once it takes input, unless
+    // they are typing an address.
+    if (!inviteWasEnabled && _inviteController->isEnabled() &&
+        !qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        _inviteController->setFocus(Qt::OtherFocusReason);
     m_errorBand->setVisible(_error.has_value());
     m_errorBand->setMessage(_error.value_or(QString()));
     // Busy rather than disabled while a request runs: the button ignores clicks and shows the

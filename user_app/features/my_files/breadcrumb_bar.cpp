@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 #include "services/hub_json.h"
 
 #include <QAbstractButton>
@@ -31,8 +32,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        QFont label = font();
-        label.setPixelSize(BreadcrumbBar::kLabelPixelSize);
+        QFont label = textFont(TextStyle::Label, font());
         label.setWeight(strong ? QFont::DemiBold : QFont::Normal);
         setFont(label);
         setText(text);
@@ -68,7 +68,7 @@ protected:
                                Icon::pixmap(m_iconName, m_color, size, *this));
             x += size + kIconGap;
         }
-        painter.setPen(isEnabled() ? m_color : Palette::muted);
+        painter.setPen(isEnabled() ? m_color : Role::muted);
         painter.drawText(QRectF(x, 0, width() - x - kPadding, height()),
                          Qt::AlignLeft | Qt::AlignVCenter, text());
     }
@@ -90,7 +90,7 @@ BreadcrumbBar::BreadcrumbBar(QWidget* parent)
     m_layout->setContentsMargins(kSidePadding - Link::kPadding, kVerticalPadding, kSidePadding,
                                  kVerticalPadding);
     m_layout->setSpacing(0);
-    m_root = new Link(tr("Root"), QStringLiteral("home"), Palette::accent, false, row);
+    m_root = new Link(tr("Root"), QStringLiteral("home"), Role::accent, false, row);
     connect(m_root, &QAbstractButton::clicked, this, &BreadcrumbBar::rootChosen);
     m_layout->addWidget(m_root);
     m_layout->addStretch();
@@ -122,8 +122,8 @@ void BreadcrumbBar::setPath(const QJsonArray& breadcrumb, std::optional<qint64> 
 
         auto* chevron = new QLabel(widget());
         chevron->setPixmap(
-            Icon::pixmap(QStringLiteral("chevron_right"), Palette::muted, kChevronSize, *this));
-        auto* link = new Link(name, QString(), current ? Palette::white : Palette::accent, current,
+            Icon::pixmap(QStringLiteral("chevron_right"), Role::muted, kChevronSize, *this));
+        auto* link = new Link(name, QString(), current ? Role::primaryText : Role::accent, current,
                               widget());
         if (id)
             connect(link, &QAbstractButton::clicked, this,

@@ -21,7 +21,6 @@ public:
     static constexpr int kLinkHeight = 32;
     static constexpr int kHomeIconSize = 18;
     static constexpr int kChevronSize = 16;
-    static constexpr int kLabelPixelSize = 14;
 
     explicit BreadcrumbBar(QWidget* parent = nullptr);
 

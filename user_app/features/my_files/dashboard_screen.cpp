@@ -8,6 +8,7 @@
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
+#include "core/ui/text_style.h"
 #include "features/my_files/breadcrumb_bar.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/folder_chips_row.h"
@@ -51,7 +52,7 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     , _searchController(new SearchField) {
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, Palette::background);
+    background.setColor(QPalette::Window, Role::background);
     setPalette(background);
 
     auto* layout = new QVBoxLayout(this);
@@ -98,10 +99,7 @@ QWidget* DashboardScreen::buildAppBar() {
     row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding / 2, 0);
     row->setSpacing(0);
     auto* title = new QLabel(appTitle);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(kTitlePixelSize);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setFont(textFont(TextStyle::Title, title->font()));
     row->addWidget(title);
     row->addStretch();
     // The pages and dialogs behind these buttons are not part of the client yet.
@@ -147,7 +145,7 @@ QWidget* DashboardScreen::_buildFileTabs() {
     auto* spinnerLayout = new QVBoxLayout(m_spinner);
     auto* ring = new ProgressRing;
     ring->setObjectName(QStringLiteral("loadingRing"));
-    ring->setColor(Palette::accent);
+    ring->setColor(Role::accent);
     spinnerLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_tabArea->addWidget(m_spinner);
 

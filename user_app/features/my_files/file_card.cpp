@@ -1,6 +1,7 @@
 #include "features/my_files/file_card.h"
 
 #include "core/ui/icon.h"
+#include "core/ui/text_style.h"
 #include "services/hub_json.h"
 
 #include <QFontMetricsF>
@@ -157,32 +158,32 @@ void FileCard::paintContent(QPainter& painter, const QRect& cardRect, const Cont
     const qreal middle = cardRect.center().y() + 1;
     qreal right = cardRect.right() + 1 - kTrailingPadding - kChevronSize;
     painter.drawPixmap(QPointF(right, middle - kChevronSize / 2.0),
-                       Icon::pixmap(QStringLiteral("chevron_right"), Palette::muted,
+                       Icon::pixmap(QStringLiteral("chevron_right"), Role::muted,
                                     QSize(kChevronSize, kChevronSize), dpr));
     if (content.locked) {
         right -= kLockSize + kLockGap;
-        painter.drawPixmap(QPointF(right, middle - kLockSize / 2.0),
-                           Icon::pixmap(QStringLiteral("lock"), Palette::warning,
-                                        QSize(kLockSize, kLockSize), dpr));
+        painter.drawPixmap(
+            QPointF(right, middle - kLockSize / 2.0),
+            Icon::pixmap(QStringLiteral("lock"), Role::warning, QSize(kLockSize, kLockSize), dpr));
     }
 
     // Middle: the name on one line, then the size and the owner.
     const qreal left = tileAt.x() + kTileSize + kGap;
     const qreal room = std::max<qreal>(0, right - kGap - left);
     const QFont nameFont = pixelFont(base, kNamePixelSize, QFont::DemiBold);
-    const QFont detailFont = pixelFont(base, kDetailPixelSize, QFont::Normal);
+    const QFont detailFont = textFont(TextStyle::Detail, base);
     const QFontMetricsF nameMetrics(nameFont), detailMetrics(detailFont);
     const qreal block = nameMetrics.height() + kLineGap + detailMetrics.height();
     const qreal top = cardRect.top() + (cardRect.height() - block) / 2;
 
     painter.setFont(nameFont);
-    painter.setPen(Palette::white);
+    painter.setPen(Role::primaryText);
     painter.drawText(QRectF(left, top, room, nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      nameMetrics.elidedText(content.name, Qt::ElideRight, room));
 
     painter.setFont(detailFont);
-    painter.setPen(Palette::muted);
+    painter.setPen(Role::muted);
     const qreal detailTop = top + nameMetrics.height() + kLineGap;
     const QString size = detailMetrics.elidedText(content.sizeText, Qt::ElideRight, room);
     painter.drawText(QRectF(left, detailTop, room, detailMetrics.height()),

@@ -12,17 +12,6 @@
 class QFont;
 class QPainter;
 
-// The colour of each kind of file, on the cards and the supported-files chips.
-namespace FileColors {
-inline const QColor pdf = Palette::danger;
-inline const QColor spreadsheet = Palette::success;
-inline const QColor document = QColor::fromRgba(0xFF2196F3);
-inline const QColor image = Palette::accent;
-inline const QColor slideshow = QColor::fromRgba(0xFFFF9800);
-inline const QColor text = QColor::fromRgba(0xFF9E9E9E);
-inline const QColor other = Palette::muted;
-} // namespace FileColors
-
 // The card that stands for one file record in every file list. Records come from the hub as they
 // are; a key of the wrong type shows as if it were absent, so no record can break a list.
 class FileCard {
@@ -44,8 +33,8 @@ public:
     static constexpr int kIconSize = 24;
     static constexpr int kPadding = 14;
     static constexpr int kGap = 14;
+    // A size of its own between body and body-large: the name leads a dense row.
     static constexpr int kNamePixelSize = 15;
-    static constexpr int kDetailPixelSize = 13;
     static constexpr int kLineGap = 4;
     static constexpr int kDetailGap = 8; // between the size and the owner
     static constexpr int kLockSize = 20;

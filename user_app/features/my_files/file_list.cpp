@@ -35,7 +35,7 @@ protected:
         QPainter(this).drawPixmap(
             0, 0,
             Icon::pixmap(QStringLiteral("folder_open"),
-                         Palette::tint(Palette::muted, FileList::kEmptyIconOpacity),
+                         Palette::tint(Role::muted, FileList::kEmptyIconOpacity),
                          FileList::kEmptyIconSize, *this));
     }
 };
@@ -64,7 +64,7 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     m_view->viewport()->setAttribute(Qt::WA_Hover);
     // The cards lie on the screen's background, not on a field's fill.
     QPalette palette = m_view->palette();
-    palette.setColor(QPalette::Base, Palette::background);
+    palette.setColor(QPalette::Base, Role::background);
     m_view->setPalette(palette);
     m_view->installEventFilter(this);
     connect(m_view, &QListView::clicked, this,
@@ -80,7 +80,7 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, Palette::muted);
+    messagePalette.setColor(QPalette::WindowText, Role::muted);
     m_message->setPalette(messagePalette);
     emptyLayout->addWidget(m_message);
     emptyLayout->addStretch();

@@ -15,7 +15,7 @@ FolderChipsRow::FolderChipsRow(QWidget* parent)
     m_layout->setSpacing(kSpacing);
     m_new = new Chip(tr("New"), row);
     m_new->setIconName(QStringLiteral("create_new_folder"));
-    m_new->setIconColor(Palette::accent);
+    m_new->setIconColor(Role::accent);
     connect(m_new, &Chip::clicked, this, &FolderChipsRow::newFolderRequested);
     m_layout->addWidget(m_new);
     m_layout->addStretch();
@@ -40,7 +40,7 @@ void FolderChipsRow::setFolders(const QJsonArray& folders) {
         const QJsonObject folder = HubJson::object(entry).value_or(QJsonObject());
         auto* chip = new Chip(labelOf(folder), widget());
         chip->setIconName(QStringLiteral("folder"));
-        chip->setIconColor(Palette::warning);
+        chip->setIconColor(Role::warning);
         // A folder without a whole-number id cannot be put into a request path.
         if (const std::optional<qint64> id = HubJson::integer(folder.value(QStringLiteral("id"))))
             connect(chip, &Chip::clicked, this, [this, id = *id] { emit folderChosen(id); });

@@ -10,7 +10,7 @@ SearchField::SearchField(QWidget* parent)
     , m_clear(new IconButton(QStringLiteral("close"), tr("Clear search"), this)) {
     setHint(tr("Search files..."));
     setPrefixIcon(QStringLiteral("search"));
-    m_clear->setIconColor(Palette::muted);
+    m_clear->setIconColor(Role::muted);
     m_clear->hide();
     // The text stops short of the button.
     lineEdit()->setTextMargins(0, 0, IconButton::kSize - (kPadding - kIconPadding), 0);

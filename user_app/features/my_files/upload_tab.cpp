@@ -4,6 +4,7 @@
 #include "core/ui/button.h"
 #include "core/ui/flow_layout.h"
 #include "core/ui/icon.h"
+#include "core/ui/text_style.h"
 #include "features/my_files/file_card.h"
 
 #include <QFontMetricsF>
@@ -22,7 +23,6 @@ public:
     static constexpr int kPadding = 12;
     static constexpr int kIconSize = 16;
     static constexpr int kIconGap = 6;
-    static constexpr int kLabelPixelSize = 13;
     static constexpr qreal kFill = 0.1;
     static constexpr qreal kEdge = 0.3;
 
@@ -33,8 +33,7 @@ public:
         , m_iconName(iconName)
         , m_color(color) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        QFont labelFont = font();
-        labelFont.setPixelSize(kLabelPixelSize);
+        QFont labelFont = textFont(TextStyle::Detail, font());
         labelFont.setWeight(QFont::Medium);
         setFont(labelFont);
         setAccessibleName(label);
@@ -83,13 +82,13 @@ UploadTab::UploadTab(QWidget* parent)
 
     m_createFolder = new Button(tr("Create Folder"), Button::Style::Outlined, content);
     m_createFolder->setIconName(QStringLiteral("create_new_folder"));
-    m_createFolder->setColor(Palette::accent);
+    m_createFolder->setColor(Role::accent);
     m_createFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_layout->addWidget(m_createFolder);
 
     auto* supported = new QLabel(tr("Supported files:"), content);
     QPalette mutedText = supported->palette();
-    mutedText.setColor(QPalette::WindowText, Palette::muted);
+    mutedText.setColor(QPalette::WindowText, Role::muted);
     supported->setPalette(mutedText);
     m_layout->addWidget(supported);
 

@@ -135,9 +135,9 @@ void HexLogoPainter::paint(QPainter& painter, const QSizeF& size) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Palette::tint(Palette::accent, 0.08), 1.5));
+    painter.setPen(QPen(Palette::tint(Role::accent, 0.08), 1.5));
     painter.drawPath(hexagon(0.38 * size.width()));
-    painter.setPen(QPen(Palette::tint(Palette::accent, 0.04), 1.0));
+    painter.setPen(QPen(Palette::tint(Role::accent, 0.04), 1.0));
     painter.drawPath(hexagon(0.25 * size.width()));
     painter.restore();
 }
@@ -146,7 +146,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect(), Palette::background);
+    painter.fillRect(rect(), Role::background);
 
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF subtitleMetrics(subtitleFont());
@@ -177,11 +177,11 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         painter.scale(logoScale(), logoScale());
         painter.translate(-logoSize / 2, -logoSize / 2);
         const QRectF box(0, 0, logoSize, logoSize);
-        painter.setPen(QPen(Palette::tint(Palette::accent, 0.30), 2));
-        painter.setBrush(Palette::tint(Palette::accent, 0.15));
+        painter.setPen(QPen(Palette::tint(Role::accent, 0.30), 2));
+        painter.setBrush(Palette::tint(Role::accent, 0.15));
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), logoRadius, logoRadius);
         HexLogoPainter::paint(painter, box.size());
-        const QPixmap icon = Icon::pixmap(QStringLiteral("cloud_upload"), Palette::accent,
+        const QPixmap icon = Icon::pixmap(QStringLiteral("cloud_upload"), Role::accent,
                                           static_cast<int>(logoIconSize), *this);
         painter.drawPixmap(QPointF((logoSize - logoIconSize) / 2, (logoSize - logoIconSize) / 2),
                            icon);
@@ -194,12 +194,12 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         painter.save();
         painter.setOpacity(subtitleOpacity());
         painter.setFont(nameFont());
-        painter.setPen(Palette::white);
+        painter.setPen(Role::primaryText);
         painter.drawText(QRectF(0, y, width(), nameMetrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop, appName);
         y += nameMetrics.height() + nameToSubtitle;
         painter.setFont(subtitleFont());
-        painter.setPen(Palette::tint(Palette::accent, 0.80));
+        painter.setPen(Palette::tint(Role::accent, 0.80));
         painter.drawText(QRectF(0, y, width(), subtitleMetrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop, subtitle);
         y += subtitleMetrics.height();
@@ -214,26 +214,25 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         painter.translate(0, developerSlide().y() * creditBlock);
         const QRectF pill(cx - pillWidth / 2, y, pillWidth, pillHeight);
         QLinearGradient gradient(pill.topLeft(), pill.topRight());
-        gradient.setColorAt(0, Palette::tint(Palette::accent, 0.10));
+        gradient.setColorAt(0, Palette::tint(Role::accent, 0.10));
         gradient.setColorAt(1, Qt::transparent);
         painter.setBrush(gradient);
-        painter.setPen(QPen(Palette::tint(Palette::accent, 0.20), 1));
+        painter.setPen(QPen(Palette::tint(Role::accent, 0.20), 1));
         painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
 
         qreal x = pill.left() + pillPaddingH;
-        const QPixmap code =
-            Icon::pixmap(QStringLiteral("code"), Palette::tint(Palette::accent, 0.70),
-                         static_cast<int>(pillIconSize), *this);
+        const QPixmap code = Icon::pixmap(QStringLiteral("code"), Palette::tint(Role::accent, 0.70),
+                                          static_cast<int>(pillIconSize), *this);
         painter.drawPixmap(QPointF(x, pill.center().y() - pillIconSize / 2), code);
         x += pillIconSize + pillIconGap;
         painter.setFont(developedByFont());
-        painter.setPen(Palette::tint(Palette::white, 0.60));
+        painter.setPen(Palette::tint(Role::primaryText, 0.60));
         const qreal byWidth = byMetrics.horizontalAdvance(developedBy);
         painter.drawText(QRectF(x, pill.top(), byWidth + 1, pillHeight),
                          Qt::AlignVCenter | Qt::AlignLeft, developedBy);
         x += byWidth;
         painter.setFont(developerFont());
-        painter.setPen(Palette::accent);
+        painter.setPen(Role::accent);
         painter.drawText(QRectF(x, pill.top(), pill.right() - x, pillHeight),
                          Qt::AlignVCenter | Qt::AlignLeft, AppInfo::developerName);
 
@@ -247,7 +246,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         for (int i = 0; i < 3; ++i) {
             const bool lit = dotHighlighted(i);
             const qreal d = lit ? dotLarge : dotSmall;
-            painter.setBrush(Palette::tint(Palette::accent, lit ? 0.80 : 0.30));
+            painter.setBrush(Palette::tint(Role::accent, lit ? 0.80 : 0.30));
             painter.drawEllipse(QRectF(dx + dotSpace, dotsY - d / 2, d, d));
             dx += d + 2 * dotSpace;
         }

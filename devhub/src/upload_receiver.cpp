@@ -1,0 +1,84 @@
+#include "upload_receiver.h"
+
+#include "refusal.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <stdexcept>
+
+namespace {
+
+// The sender's file name without its folders or drive ("C:\\work\\a.txt", "C:a.txt" and
+// "../a.txt" are all "a.txt"). The three characters that a form-data header cannot hold (quote,
+// CR, LF) arrive percent-encoded.
+QString senderFileName(std::string_view filename) {
+    QByteArray name(filename.data(), static_cast<qsizetype>(filename.size()));
+    name.replace("%22", "\"").replace("%0D", "\r").replace("%0A", "\n");
+    const QString path = QString::fromUtf8(name);
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString last = path.mid(cut + 1);
+    if (last.size() >= 2 && last[1] == QLatin1Char(':') && last[0].isLetter() &&
+        last[0].unicode() < 0x80)
+        last.remove(0, 2);
+    return last;
+}
+
+} // namespace
+
+UploadReceiver::UploadReceiver(const QString& workDir, std::uint64_t limit)
+    : m_folder(QDir(workDir).filePath(QStringLiteral("upload-XXXXXX")))
+    , m_limit(limit) {
+    if (!m_folder.isValid())
+        m_failure = std::make_exception_ptr(std::runtime_error("cannot create an upload folder"));
+}
+
+bool UploadReceiver::beginPart(std::string_view field, std::string_view filename) {
+    endPart();
+    if (m_failure || field != "files")
+        return true;
+    ReceivedFile file{senderFileName(filename),
+                      m_folder.filePath(QStringLiteral("part-%1").arg(m_files.size()))};
+    m_part.setFileName(file.path);
+    if (!m_part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
+    m_files.push_back(std::move(file));
+    return true;
+}
+
+bool UploadReceiver::append(const char* data, std::size_t size) {
+    m_received += size;
+    if (m_failure)
+        return true;
+    if (m_received > m_limit)
+        fail(std::make_exception_ptr(Refusal(413, QStringLiteral("The upload is too large"))));
+    else if (m_part.isOpen() &&
+             m_part.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
+        fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
+    return true;
+}
+
+std::vector<ReceivedFile> UploadReceiver::finish() {
+    endPart();
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    return m_files;
+}
+
+void UploadReceiver::endPart() {
+    if (!m_part.isOpen())
+        return;
+    const bool written = m_part.flush();
+    m_part.close();
+    if (!written)
+        fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
+}
+
+void UploadReceiver::fail(std::exception_ptr failure) {
+    if (!m_failure)
+        m_failure = std::move(failure);
+    m_part.close();
+    // Nothing of an upload that failed is kept while the rest of it is read past.
+    for (const ReceivedFile& file : m_files)
+        QFile::remove(file.path);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "hub_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+// Takes in the parts of a multipart upload as they arrive, a chunk at a time, and writes each
+// part named "files" to a file of its own in a folder under the hub's work folder; parts of
+// other names are read past. Nothing of the upload is held in memory. The folder, with whatever
+// is still in it, goes with the receiver: an upload that breaks off leaves nothing behind.
+// An upload that cannot be taken (too large, a file that cannot be written) is still read to its
+// end, without keeping anything, so that the answer reaches the sender.
+class UploadReceiver {
+public:
+    // `limit` is the most that all parts together may hold.
+    UploadReceiver(const QString& workDir, std::uint64_t limit);
+    UploadReceiver(const UploadReceiver&) = delete;
+    UploadReceiver& operator=(const UploadReceiver&) = delete;
+
+    // A part begins, with its form field's name and its file name as the sender wrote them.
+    bool beginPart(std::string_view field, std::string_view filename);
+    // The next bytes of the current part.
+    bool append(const char* data, std::size_t size);
+    // Once the whole body has arrived: the files in the order of their parts. Throws what kept
+    // the upload from being taken: a Refusal, or a failure to write.
+    [[nodiscard]] std::vector<ReceivedFile> finish();
+
+private:
+    void fail(std::exception_ptr failure);
+    void endPart();
+
+    QTemporaryDir m_folder;
+    std::uint64_t m_limit;
+    std::uint64_t m_received = 0;
+    std::vector<ReceivedFile> m_files;
+    QFile m_part; // open while a part named "files" arrives
+    std::exception_ptr m_failure;
+};

@@ -3,7 +3,9 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/text_field.h"
+#include "core/ui/text_style.h"
 #include "services/hub_json.h"
+#include "services/hub_outcome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,20 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QLabel* iconLabel(const char* name, const QColor& color, int size, const QWidget& screen) {
     auto* icon = new QLabel;
@@ -42,9 +30,9 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
     , m_api(api)
     , m_fileId(fileId)
     , _recipientController(new TextField(tr("Recipient Office ID")))
-    , m_error(plainLabel(QString(), kDetailPixelSize, Palette::danger))
+    , m_error(textLabel(QString(), TextStyle::Body, Role::danger))
     , m_successRow(new QWidget)
-    , m_success(plainLabel(QString(), kDetailPixelSize, Palette::success)) {
+    , m_success(textLabel(QString(), TextStyle::Body, Role::success)) {
     panel()->setAccessibleName(tr("Send File"));
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -53,10 +41,10 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
 
     auto* header = new QHBoxLayout;
     header->setSpacing(kIconGap);
-    header->addWidget(iconLabel("send", Palette::accent, kIconSize, *this));
-    header->addWidget(plainLabel(tr("Send File"), kHeaderPixelSize, Palette::white, true), 1);
+    header->addWidget(iconLabel("send", Role::accent, kIconSize, *this));
+    header->addWidget(textLabel(tr("Send File"), TextStyle::Title, Role::primaryText), 1);
     layout->addLayout(header);
-    QLabel* name = plainLabel(filename, kDetailPixelSize, Palette::muted);
+    QLabel* name = textLabel(filename, TextStyle::Body, Role::muted);
     name->setObjectName(QStringLiteral("filename"));
     layout->addWidget(name);
 
@@ -79,7 +67,7 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
     auto* successLayout = new QHBoxLayout(m_successRow);
     successLayout->setContentsMargins(0, 0, 0, 0);
     successLayout->setSpacing(kIconGap / 2);
-    successLayout->addWidget(iconLabel("check_circle", Palette::success, kIconSize, *this));
+    successLayout->addWidget(iconLabel("check_circle", Role::success, kIconSize, *this));
     m_success->setObjectName(QStringLiteral("success"));
     successLayout->addWidget(m_success, 1);
     layout->addWidget(m_successRow);
@@ -110,44 +98,41 @@ void SendByOfficeIdDialog::refresh() {
 }
 
 QCoro::Task<> SendByOfficeIdDialog::_send() {
-    const QPointer<SendByOfficeIdDialog> self(this);
-    const QString officeId = _recipientController->text().trimmed().toUpper();
-    if (officeId.isEmpty()) {
-        setState([&] { _error = tr("Enter the recipient's Office ID"); });
-        co_return;
-    }
-    setState([&] {
-        _isSending = true;
-        _error.reset();
-        _success.reset();
-    });
-    const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
-                           {QStringLiteral("targetOfficeId"), officeId}};
-    std::optional<QString> recipient;
-    std::optional<QString> failure;
     try {
-        const QJsonObject answer =
-            co_await m_api.post(QStringLiteral("/api/files/send-by-office-id"), body);
-        const QJsonObject target =
-            HubJson::object(answer.value(QStringLiteral("targetUser"))).value_or(QJsonObject());
-        recipient = HubJson::text(target.value(QStringLiteral("displayName")));
-    } catch (const std::exception& e) {
-        failure = errorText(e);
-    } catch (...) {
-        failure = tr("Request failed");
-    }
-    if (!self || isFinished())
-        co_return;
-    setState([&] {
-        _isSending = false;
-        if (failure) {
-            _error = failure;
-            return;
+        const QPointer<SendByOfficeIdDialog> self(this);
+        const QString officeId = _recipientController->text().trimmed().toUpper();
+        if (officeId.isEmpty()) {
+            setState([&] { _error = tr("Enter the recipient's Office ID"); });
+            co_return;
         }
-        // An answer that does not name the recipient is still a sent file.
-        _success = tr("File sent to %1").arg(recipient->isEmpty() ? officeId : *recipient);
-    });
-    // "Send" went away with the success; the focus goes to what replaced it.
-    if (_success && !_recipientController->lineEdit()->hasFocus())
-        m_done->setFocus(Qt::OtherFocusReason);
+        setState([&] {
+            _isSending = true;
+            _error.reset();
+            _success.reset();
+        });
+        const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
+                               {QStringLiteral("targetOfficeId"), officeId}};
+        const HubOutcome outcome =
+            co_await outcomeOf(m_api.post(QStringLiteral("/api/files/send-by-office-id"), body));
+        if (!self || isFinished())
+            co_return;
+        setState([&] {
+            _isSending = false;
+            if (!outcome.answer) {
+                _error = outcome.error;
+                return;
+            }
+            const QJsonObject target =
+                HubJson::object(outcome.answer->value(QStringLiteral("targetUser")))
+                    .value_or(QJsonObject());
+            const QString recipient = HubJson::text(target.value(QStringLiteral("displayName")));
+            // An answer that does not name the recipient is still a sent file.
+            _success = tr("File sent to %1").arg(recipient.isEmpty() ? officeId : recipient);
+        });
+        // "Send" went away with the success; the focus goes to what replaced it.
+        if (_success && !_recipientController->lineEdit()->hasFocus())
+            m_done->setFocus(Qt::OtherFocusReason);
+    } catch (...) {
+        // A task that nobody awaits lets nothing escape.
+    }
 }

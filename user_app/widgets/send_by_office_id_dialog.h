@@ -20,8 +20,6 @@ class SendByOfficeIdDialog : public Dialog {
 public:
     static constexpr int kIconSize = 24;
     static constexpr int kIconGap = 12;
-    static constexpr int kHeaderPixelSize = 20;
-    static constexpr int kDetailPixelSize = 14;
     static constexpr int kSpacing = 16;
     static constexpr qreal kLetterSpacing = 2;
 

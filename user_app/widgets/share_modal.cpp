@@ -7,8 +7,10 @@
 #include "core/ui/progress_ring.h"
 #include "core/ui/segmented_button.h"
 #include "core/ui/snack_bar.h"
+#include "core/ui/text_style.h"
 #include "features/my_files/search_field.h"
 #include "services/hub_json.h"
+#include "services/hub_outcome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,16 +25,11 @@ namespace {
 
 const QStringList permissionValues{QStringLiteral("view"), QStringLiteral("edit")};
 
-QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, bool bold = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
+QLabel* boldLabel(const QString& text, TextStyle style, const QColor& color) {
+    QLabel* label = textLabel(text, style, color);
     QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
+    font.setBold(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 
@@ -51,7 +48,7 @@ QString usernameOf(const QJsonObject& user) {
 UserRow::UserRow(const QJsonObject& user, QWidget* parent)
     : QWidget(parent)
     , m_user(user)
-    , m_avatar(plainLabel(initialOf(displayNameOf(user)), kNamePixelSize, Palette::accent, true))
+    , m_avatar(boldLabel(initialOf(displayNameOf(user)), TextStyle::BodyLarge, Role::accent))
     , m_share(new Button(tr("Share"))) {
     const QString name = displayNameOf(user);
     const QString handle = QStringLiteral("@") + usernameOf(user);
@@ -64,10 +61,10 @@ UserRow::UserRow(const QJsonObject& user, QWidget* parent)
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel* title = plainLabel(name, kNamePixelSize, Palette::white, true);
+    QLabel* title = boldLabel(name, TextStyle::BodyLarge, Role::primaryText);
     title->setObjectName(QStringLiteral("displayName"));
     text->addWidget(title);
-    QLabel* subtitle = plainLabel(handle, kDetailPixelSize, Palette::muted);
+    QLabel* subtitle = textLabel(handle, TextStyle::Detail, Role::muted);
     subtitle->setObjectName(QStringLiteral("username"));
     text->addWidget(subtitle);
     layout->addLayout(text, 1);
@@ -95,10 +92,10 @@ void UserRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     // A darker card on the sheet's surface.
-    painter.setBrush(Palette::background);
+    painter.setBrush(Role::background);
     painter.drawRoundedRect(QRectF(rect()), AppTheme::current().card.radius,
                             AppTheme::current().card.radius);
-    painter.setBrush(Palette::tint(Palette::accent, 0.2));
+    painter.setBrush(Palette::tint(Role::accent, kAvatarTint));
     painter.drawEllipse(QRectF(m_avatar->geometry()));
 }
 
@@ -112,7 +109,7 @@ ShareModal::ShareModal(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileI
     , m_permissionChoice(new SegmentedButton({tr("View Only"), tr("Can Edit")}))
     , m_body(new QStackedWidget)
     , m_loading(new QWidget)
-    , m_noUsers(plainLabel(tr("No users found"), kDetailPixelSize, Palette::muted))
+    , m_noUsers(textLabel(tr("No users found"), TextStyle::Body, Role::muted))
     , m_list(new QWidget)
     , m_users(nullptr) {
     setResizable(kInitialHeight, kMinHeight, kMaxHeight);
@@ -127,13 +124,13 @@ ShareModal::ShareModal(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileI
     auto* header = new QHBoxLayout;
     header->setSpacing(kSpacing);
     auto* icon = new QLabel;
-    icon->setPixmap(Icon::pixmap(QStringLiteral("share"), Palette::accent, kIconSize, *this));
+    icon->setPixmap(Icon::pixmap(QStringLiteral("share"), Role::accent, kIconSize, *this));
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel* title = plainLabel(tr("Share File"), kHeaderPixelSize, Palette::white, true);
+    QLabel* title = textLabel(tr("Share File"), TextStyle::Title, Role::primaryText);
     titles->addWidget(title);
-    QLabel* name = plainLabel(filename, kDetailPixelSize, Palette::muted);
+    QLabel* name = textLabel(filename, TextStyle::Body, Role::muted);
     name->setObjectName(QStringLiteral("filename"));
     titles->addWidget(name);
     header->addLayout(titles, 1);
@@ -145,7 +142,7 @@ ShareModal::ShareModal(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileI
 
     auto* permission = new QHBoxLayout;
     permission->setSpacing(kSpacing);
-    permission->addWidget(plainLabel(tr("Permission:"), kDetailPixelSize, Palette::white70));
+    permission->addWidget(textLabel(tr("Permission:"), TextStyle::Body, Role::secondaryText));
     m_permissionChoice->setAccessibleName(tr("Permission"));
     permission->addWidget(m_permissionChoice);
     permission->addStretch();
@@ -159,7 +156,7 @@ ShareModal::ShareModal(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileI
 
     auto* ringLayout = new QVBoxLayout(m_loading);
     auto* ring = new ProgressRing;
-    ring->setColor(Palette::accent);
+    ring->setColor(Role::accent);
     ringLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_body->addWidget(m_loading);
     m_noUsers->setObjectName(QStringLiteral("noUsers"));
@@ -195,14 +192,19 @@ void ShareModal::refresh() {
 }
 
 QCoro::Task<> ShareModal::_loadUsers() {
-    const QPointer<ShareModal> self(this);
-    QJsonArray kept;
     try {
-        const QJsonObject answer = co_await m_api.get(QStringLiteral("/api/admin/users"));
+        const QPointer<ShareModal> self(this);
+        const HubOutcome outcome =
+            co_await outcomeOf(m_api.get(QStringLiteral("/api/admin/users")));
         if (!self)
             co_return;
-        for (const QJsonValue& value :
-             HubJson::list(answer.value(QStringLiteral("users"))).value_or(QJsonArray())) {
+        // A failed or odd answer leaves the list empty: "No users found".
+        const QJsonArray users = outcome.answer
+                                     ? HubJson::list(outcome.answer->value(QStringLiteral("users")))
+                                           .value_or(QJsonArray())
+                                     : QJsonArray();
+        QJsonArray kept;
+        for (const QJsonValue& value : users) {
             const QJsonObject user = value.toObject();
             // A user without a whole-number id could not be named in a share.
             if (!value.isObject() || !HubJson::integer(user.value(QStringLiteral("id"))))
@@ -211,26 +213,24 @@ QCoro::Task<> ShareModal::_loadUsers() {
                 HubJson::integer(user.value(QStringLiteral("is_approved"))) == 1)
                 kept.append(user);
         }
+        // One row per user, made once; the search only hides and shows them.
+        auto* listLayout = static_cast<QVBoxLayout*>(m_list->layout());
+        for (const QJsonValue& value : std::as_const(kept)) {
+            auto* row = new UserRow(value.toObject());
+            const qint64 id = *HubJson::integer(value.toObject().value(QStringLiteral("id")));
+            connect(row, &UserRow::shareClicked, this, [this, id] { _shareWith(id); });
+            listLayout->insertWidget(listLayout->count() - 1, row);
+            m_rows.append(row);
+        }
+        keepHandleLast();
+        setState([&] {
+            _allUsers = kept;
+            _filteredUsers = kept; // the search text applies from its next change
+            _isLoading = false;
+        });
     } catch (...) {
-        // The list stays empty: "No users found".
+        // A task that nobody awaits lets nothing escape.
     }
-    if (!self)
-        co_return;
-    // One row per user, made once; the search only hides and shows them.
-    auto* listLayout = static_cast<QVBoxLayout*>(m_list->layout());
-    for (const QJsonValue& value : std::as_const(kept)) {
-        auto* row = new UserRow(value.toObject());
-        const qint64 id = *HubJson::integer(value.toObject().value(QStringLiteral("id")));
-        connect(row, &UserRow::shareClicked, this, [this, id] { _shareWith(id); });
-        listLayout->insertWidget(listLayout->count() - 1, row);
-        m_rows.append(row);
-    }
-    keepHandleLast();
-    setState([&] {
-        _allUsers = kept;
-        _filteredUsers = kept; // the search text applies from its next change
-        _isLoading = false;
-    });
 }
 
 void ShareModal::_filterUsers() {
@@ -247,27 +247,25 @@ void ShareModal::_filterUsers() {
 }
 
 QCoro::Task<> ShareModal::_shareWith(qint64 targetUserId) {
-    const QPointer<ShareModal> self(this);
-    const QPointer<QWidget> window = parentWidget();
-    const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
-                           {QStringLiteral("targetUserId"), targetUserId},
-                           {QStringLiteral("permissionType"), _permission}};
-    std::optional<QString> failure;
     try {
-        co_await m_api.post(QStringLiteral("/api/files/share"), body);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+        const QPointer<ShareModal> self(this);
+        const QPointer<QWidget> window = parentWidget();
+        const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
+                               {QStringLiteral("targetUserId"), targetUserId},
+                               {QStringLiteral("permissionType"), _permission}};
+        const HubOutcome outcome =
+            co_await outcomeOf(m_api.post(QStringLiteral("/api/files/share"), body));
+        // Closed meanwhile (by another share, or by the user): the answer is dropped.
+        if (!self || isFinished())
+            co_return;
+        if (!outcome.answer) {
+            SnackBar::showMessage(this, tr("Failed to share: %1").arg(outcome.error));
+            co_return;
+        }
+        done(true);
+        if (window)
+            SnackBar::showMessage(window, tr("File shared successfully"));
     } catch (...) {
-        failure = tr("Request failed");
+        // A task that nobody awaits lets nothing escape.
     }
-    // Closed meanwhile (by another share, or by the user): the answer is dropped.
-    if (!self || isFinished())
-        co_return;
-    if (failure) {
-        SnackBar::showMessage(this, tr("Failed to share: %1").arg(*failure));
-        co_return;
-    }
-    done(true);
-    if (window)
-        SnackBar::showMessage(window, tr("File shared successfully"));
 }

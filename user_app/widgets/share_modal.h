@@ -32,8 +32,6 @@ public:
     static constexpr int kPadding = 24;
     static constexpr int kSpacing = 16;
     static constexpr int kIconSize = 28;
-    static constexpr int kHeaderPixelSize = 20;
-    static constexpr int kDetailPixelSize = 14;
 
     // Loads the users at once.
     ShareModal(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileId, QString filename);
@@ -77,8 +75,7 @@ class UserRow : public QWidget {
 public:
     static constexpr int kAvatarSize = 40;
     static constexpr int kPadding = 12;
-    static constexpr int kNamePixelSize = 15;
-    static constexpr int kDetailPixelSize = 13;
+    static constexpr qreal kAvatarTint = 0.2;
 
     UserRow(const QJsonObject& user, QWidget* parent = nullptr);
 

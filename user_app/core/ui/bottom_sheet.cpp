@@ -5,6 +5,7 @@
 #include "core/ui/scroll_bar.h"
 #include "core/ui/shadow.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -44,13 +45,13 @@ protected:
         const QRectF bar((width() - kHandleWidth) / 2.0, (height() - kHandleHeight) / 2.0,
                          kHandleWidth, kHandleHeight);
         if (StateLayer::hasVisibleFocus(*this)) {
-            painter.setPen(QPen(Palette::accent, 2));
+            painter.setPen(QPen(Role::accent, 2));
             painter.setBrush(Qt::NoBrush);
             const QRectF ring = bar.adjusted(-6, -6, 6, 6);
             painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
         }
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::muted);
+        painter.setBrush(Role::muted);
         painter.drawRoundedRect(bar, kHandleHeight / 2.0, kHandleHeight / 2.0);
     }
     void mousePressEvent(QMouseEvent* event) override {
@@ -194,16 +195,10 @@ QWidget* BottomSheet::dragHandle() const {
 }
 
 QLabel* BottomSheet::createTitle(const QString& text) {
-    auto* title = new QLabel(text);
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
+    QLabel* title = textLabel(text, TextStyle::BodyLarge, Role::primaryText);
     QFont font = title->font();
-    font.setPixelSize(kTitlePixelSize);
     font.setBold(true);
     title->setFont(font);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, Palette::white);
-    title->setPalette(palette);
     title->setContentsMargins(kTitlePadding, 0, kTitlePadding, kTitlePadding / 2);
     panel()->setAccessibleName(text);
     return title;

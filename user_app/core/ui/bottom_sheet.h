@@ -30,7 +30,6 @@ public:
     static constexpr int kEnterMs = 400;
     // One arrow key on a resizable sheet's handle changes its height by this share of the window.
     static constexpr qreal kKeyStep = 0.1;
-    static constexpr int kTitlePixelSize = 16;
     static constexpr int kTitlePadding = 16;
 
     explicit BottomSheet(QWidget* anyWidgetInWindow);

@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -14,7 +15,7 @@
 ListItem::ListItem(const QString& iconName, const QString& title, QWidget* parent)
     : QAbstractButton(parent)
     , m_iconName(iconName)
-    , m_iconColor(Palette::white70) {
+    , m_iconColor(Role::secondaryText) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -34,7 +35,7 @@ void ListItem::setTitleColor(std::optional<QColor> color) {
 }
 
 QColor ListItem::titleColor() const {
-    return m_titleColor.value_or(AppTheme::current().colorScheme.onSurface);
+    return m_titleColor.value_or(Role::primaryText);
 }
 
 void ListItem::setSubtitle(const QString& subtitle) {
@@ -51,15 +52,11 @@ void ListItem::setIndent(int indent) {
 }
 
 QFont ListItem::titleFont() const {
-    QFont titleFont = font();
-    titleFont.setPixelSize(kTitlePixelSize);
-    return titleFont;
+    return textFont(TextStyle::BodyLarge, font());
 }
 
 QFont ListItem::subtitleFont() const {
-    QFont subtitleFont = font();
-    subtitleFont.setPixelSize(kSubtitlePixelSize);
-    return subtitleFont;
+    return textFont(TextStyle::Body, font());
 }
 
 QSize ListItem::sizeHint() const {
@@ -90,9 +87,8 @@ void ListItem::keyPressEvent(QKeyEvent* event) {
 void ListItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor onSurface = AppTheme::current().colorScheme.onSurface;
     if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
-        painter.fillRect(rect(), Palette::tint(onSurface, layer));
+        painter.fillRect(rect(), Palette::tint(Role::primaryText, layer));
 
     const int iconLeft = kPadding + m_indent;
     painter.drawPixmap(QPointF(iconLeft, (height() - kIconSize) / 2.0),
@@ -116,7 +112,7 @@ void ListItem::paintEvent(QPaintEvent*) {
         return;
     y += titleMetrics.height() + kLineGap;
     painter.setFont(subtitleText);
-    painter.setPen(Palette::muted);
+    painter.setPen(Role::muted);
     painter.drawText(QRectF(textLeft, y, textWidth, subtitleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));

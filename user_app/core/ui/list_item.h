@@ -17,8 +17,6 @@ public:
     static constexpr int kPadding = 16;
     static constexpr int kIconSize = 24;
     static constexpr int kIconGap = 16;
-    static constexpr int kTitlePixelSize = 16;
-    static constexpr int kSubtitlePixelSize = 14;
     static constexpr int kLineGap = 2;
 
     ListItem(const QString& iconName, const QString& title, QWidget* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/icon.h"
 #include "core/ui/state_layer.h"
+#include "core/ui/text_style.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -36,10 +37,7 @@ Segment::Segment(const QString& text, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont labelFont = font();
-    labelFont.setPixelSize(SegmentedButton::kLabelPixelSize);
-    labelFont.setWeight(QFont::Medium);
-    setFont(labelFont);
+    setFont(textFont(TextStyle::Label, font()));
     setText(text);
     setAccessibleName(text);
 }
@@ -148,10 +146,9 @@ void SegmentedButton::paintEvent(QPaintEvent*) {
         if (segment->isChecked()) {
             QPainterPath box;
             box.addRect(QRectF(segment->geometry()));
-            painter.fillPath(shape.intersected(box),
-                             Palette::tint(AppTheme::current().colorScheme.primary, kSelectedTint));
+            painter.fillPath(shape.intersected(box), Palette::tint(Role::accent, kSelectedTint));
         }
-    const QColor line = isEnabled() ? Palette::muted
+    const QColor line = isEnabled() ? Role::outline
                                     : Palette::tint(AppTheme::current().colorScheme.onSurface,
                                                     StateLayer::kDisabledContainer);
     painter.setPen(QPen(line, 1));

@@ -36,7 +36,6 @@ public:
     static constexpr int kPadding = 12;
     static constexpr int kIconSize = 18;
     static constexpr int kIconGap = 8;
-    static constexpr int kLabelPixelSize = 14;
     static constexpr qreal kSelectedTint = 0.2;
 
     explicit SegmentedButton(const QStringList& labels, QWidget* parent = nullptr);

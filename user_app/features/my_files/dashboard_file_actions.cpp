@@ -8,6 +8,7 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/move_to_folder_sheet.h"
 #include "services/hub_json.h"
+#include "services/hub_outcome.h"
 #include "widgets/send_by_office_id_dialog.h"
 #include "widgets/share_modal.h"
 
@@ -80,7 +81,7 @@ void DashboardScreen::_viewFile(const QJsonObject& file) {
 
 void DashboardScreen::_editFile(const QJsonObject& file) {
     if (HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1)
-        showMessage(tr("File is currently locked by another user"), Palette::warning);
+        showMessage(tr("File is currently locked by another user"), Role::warning);
     else
         showMessage(tr("Opening %1 for editing").arg(FileCard::nameOf(file)));
 }
@@ -92,7 +93,7 @@ QCoro::Task<> DashboardScreen::_deleteFile(QJsonObject file) {
         dialog->setTitle(tr("Delete File"));
         dialog->setMessage(tr("Delete \"%1\"? This cannot be undone.").arg(FileCard::nameOf(file)));
         dialog->addAction(tr("Cancel"), false);
-        dialog->addAction(tr("Delete"), true)->setColor(Palette::danger);
+        dialog->addAction(tr("Delete"), true)->setColor(Role::danger);
         const std::optional<bool> confirmed = co_await dialog->exec();
         if (!self || confirmed != true)
             co_return;
@@ -144,23 +145,20 @@ void DashboardScreen::moveFile(const QJsonObject& file, const std::optional<QJso
 
 QCoro::Task<> DashboardScreen::changeThenReload(QCoro::Task<QJsonObject> request, QString success,
                                                 QString failureFormat) {
-    const QPointer<DashboardScreen> self(this);
-    std::optional<QString> failure;
     try {
-        co_await std::move(request);
-    } catch (const std::exception& e) {
-        failure = errorText(e);
+        const QPointer<DashboardScreen> self(this);
+        const HubOutcome outcome = co_await outcomeOf(std::move(request));
+        if (!self)
+            co_return;
+        if (!outcome.answer) {
+            showMessage(failureFormat.arg(outcome.error));
+            co_return;
+        }
+        _loadFiles();
+        showMessage(success);
     } catch (...) {
-        failure = tr("Request failed");
+        // A task that nobody awaits lets nothing escape.
     }
-    if (!self)
-        co_return;
-    if (failure) {
-        showMessage(failureFormat.arg(*failure));
-        co_return;
-    }
-    _loadFiles();
-    showMessage(success);
 }
 
 void DashboardScreen::showMessage(const QString& text, std::optional<QColor> background) {

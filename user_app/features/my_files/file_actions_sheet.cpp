@@ -21,22 +21,21 @@ struct Entry {
 Entry entryOf(FileAction action) {
     switch (action) {
     case FileAction::View:
-        return {"visibility", FileActionsSheet::tr("View"), Palette::accent, {}, {}};
+        return {"visibility", FileActionsSheet::tr("View"), Role::accent, {}, {}};
     case FileAction::Edit:
-        return {"edit", FileActionsSheet::tr("Edit"), Palette::accent, {}, {}};
+        return {"edit", FileActionsSheet::tr("Edit"), Role::accent, {}, {}};
     case FileAction::Send:
         return {"send",
                 FileActionsSheet::tr("Send to Office ID"),
-                Palette::muted,
+                Role::muted,
                 {},
                 FileActionsSheet::tr("Send file to a colleague")};
     case FileAction::Share:
-        return {"share", FileActionsSheet::tr("Share with user"), Palette::accent, {}, {}};
+        return {"share", FileActionsSheet::tr("Share with user"), Role::accent, {}, {}};
     case FileAction::Move:
-        return {
-            "drive_file_move", FileActionsSheet::tr("Move to folder"), Palette::warning, {}, {}};
+        return {"drive_file_move", FileActionsSheet::tr("Move to folder"), Role::warning, {}, {}};
     case FileAction::Delete:
-        return {"delete", FileActionsSheet::tr("Delete"), Palette::danger, Palette::danger, {}};
+        return {"delete", FileActionsSheet::tr("Delete"), Role::danger, Role::danger, {}};
     }
     return {};
 }
@@ -68,7 +67,7 @@ FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, Palette::fieldFill);
+    dividerPalette.setColor(QPalette::Window, Role::fieldFill);
     divider->setPalette(dividerPalette);
     layout->addWidget(divider);
 

@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/list_item.h"
+#include "core/ui/text_style.h"
 #include "services/hub_json.h"
 
 #include <QLabel>
@@ -41,21 +42,17 @@ MoveToFolderSheet::MoveToFolderSheet(QWidget* anyWidgetInWindow, const QJsonArra
     layout->setSpacing(0);
     layout->addWidget(createTitle(tr("Move to folder")));
 
-    m_root->setIconColor(Palette::muted);
+    m_root->setIconColor(Role::muted);
     connect(m_root, &ListItem::clicked, this,
             [this] { chooseAndClose([this] { emit rootChosen(); }); });
     layout->addWidget(m_root);
 
     const QJsonArray flat = flatten(folders);
     if (flat.isEmpty()) {
-        auto* none = new QLabel(tr("No folders yet"));
+        QLabel* none = textLabel(tr("No folders yet"), TextStyle::Body, Role::muted);
         none->setObjectName(QStringLiteral("noFolders"));
-        none->setTextFormat(Qt::PlainText);
         none->setContentsMargins(ListItem::kPadding, ListItem::kPadding, ListItem::kPadding,
                                  ListItem::kPadding);
-        QPalette palette = none->palette();
-        palette.setColor(QPalette::WindowText, Palette::muted);
-        none->setPalette(palette);
         layout->addWidget(none);
     } else {
         auto* list = new QWidget;
@@ -66,7 +63,7 @@ MoveToFolderSheet::MoveToFolderSheet(QWidget* anyWidgetInWindow, const QJsonArra
             const QJsonObject folder = value.toObject();
             auto* entry = new ListItem(QStringLiteral("folder"),
                                        HubJson::text(folder.value(QStringLiteral("name"))));
-            entry->setIconColor(Palette::warning);
+            entry->setIconColor(Role::warning);
             // `depth` is the sheet's own key, set by flatten.
             entry->setIndent(folder.value(QStringLiteral("depth")).toInt() * kIndentPerLevel);
             connect(entry, &ListItem::clicked, this, [this, folder] {

@@ -3,6 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/navigation_bar.h"
 #include "features/my_files/dashboard_screen.h"
+#include "features/notifications/notifications_screen.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     , _api(api)
     , m_body(new QStackedWidget)
     , m_files(new DashboardScreen(_api))
+    , m_alerts(new NotificationsScreen(_api))
     , m_bar(new NavigationBar({
           {tr("Files"), QStringLiteral("folder_outline"), QStringLiteral("folder")},
           {tr("PDF Tools"), QStringLiteral("picture_as_pdf_outline"),
@@ -42,7 +44,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     // All three are made at once, so each starts its own loading as soon as the user is in.
     m_body->addWidget(m_files);
     m_body->addWidget(emptyPage(QStringLiteral("pdfToolsPage")));
-    m_body->addWidget(emptyPage(QStringLiteral("alertsPage")));
+    m_body->addWidget(m_alerts);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 
 class DashboardScreen;
 class NavigationBar;
+class NotificationsScreen;
 class QStackedWidget;
 
 // Where the signed-in user lives: Files, PDF Tools and Alerts in a stacked body that keeps all
@@ -23,6 +24,7 @@ public:
 
     [[nodiscard]] int currentIndex() const { return _currentIndex; }
     [[nodiscard]] DashboardScreen* filesScreen() const { return m_files; }
+    [[nodiscard]] NotificationsScreen* alertsScreen() const { return m_alerts; }
     // The page of `index` in the body.
     [[nodiscard]] QWidget* page(int index) const;
     [[nodiscard]] NavigationBar* navigationBar() const { return m_bar; }
@@ -36,5 +38,6 @@ private:
 
     QStackedWidget* m_body;
     DashboardScreen* m_files;
+    NotificationsScreen* m_alerts;
     NavigationBar* m_bar;
 };

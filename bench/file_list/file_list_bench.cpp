@@ -153,14 +153,26 @@ int main(int argc, char** argv) {
             return 1;
         watch.painted = false;
         watch.armed = false;
+        // How long the window's thread goes without turning its event loop (and so without
+        // painting) while the listing loads.
+        QTimer ticker;
+        QElapsedTimer sinceTick;
+        double longestStall = 0;
+        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+            longestStall = std::max(longestStall, elapsedMs(sinceTick));
+            sinceTick.start();
+        });
         QElapsedTimer clock;
         clock.start();
+        sinceTick.start();
+        ticker.start(1);
         mine->refreshable()->refresh();
         if (!QTest::qWaitFor([&] { return watch.painted; }, 60000)) {
             std::fprintf(stderr, "the list was never painted\n");
             return 1;
         }
         const double firstFrame = elapsedMs(clock);
+        ticker.stop();
         if (mine->model()->rowCount() != count) {
             std::fprintf(stderr, "the list holds %d files, not %d\n", mine->model()->rowCount(),
                          count);
@@ -189,10 +201,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::fprintf(stderr,
-                     "round %d: first frame %.1f ms (curl + parse %.1f ms); page-down frames "
-                     "median %.2f ms, p99 %.2f ms, longest %.2f ms\n",
-                     round, firstFrame, *baseline, median(frames), percentile(frames, 0.99),
-                     maximum(frames));
+                     "round %d: first frame %.1f ms (curl + parse %.1f ms), event loop stalled "
+                     "for up to %.1f ms meanwhile; page-down frames median %.2f ms, p99 %.2f ms, "
+                     "longest %.2f ms\n",
+                     round, firstFrame, *baseline, longestStall, median(frames),
+                     percentile(frames, 0.99), maximum(frames));
         if (round < 0)
             continue;
         firstFrames.push_back(firstFrame);

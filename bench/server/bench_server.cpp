@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -109,18 +110,19 @@ long long queryNumber(const std::string& target, const char* name) {
 
 // Serves one connection's requests until the client closes it.
 void serve(int socket) {
+    // Not filled: a connection that carries one small request touches a page of it at most.
+    const std::unique_ptr<char[]> chunk(new char[kBufferSize]);
+    static const std::string zeros(kBufferSize, '\0');
     std::string buffer;
-    std::string chunk(kBufferSize, '\0');
-    const std::string zeros(kBufferSize, '\0');
     for (;;) {
         size_t end;
         while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-            const ssize_t got = ::recv(socket, chunk.data(), chunk.size(), 0);
+            const ssize_t got = ::recv(socket, chunk.get(), kBufferSize, 0);
             if (got <= 0) {
                 ::close(socket);
                 return;
             }
-            buffer.append(chunk.data(), size_t(got));
+            buffer.append(chunk.get(), size_t(got));
         }
         const std::string head = buffer.substr(0, end + 2);
         buffer.erase(0, end + 4);
@@ -140,8 +142,8 @@ void serve(int socket) {
         remaining -= (long long)buffered;
         while (remaining > 0) {
             const ssize_t got =
-                ::recv(socket, chunk.data(),
-                       size_t(std::min<long long>(remaining, (long long)chunk.size())), 0);
+                ::recv(socket, chunk.get(),
+                       size_t(std::min<long long>(remaining, (long long)kBufferSize)), 0);
             if (got <= 0) {
                 ::close(socket);
                 return;

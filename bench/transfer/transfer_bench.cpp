@@ -4,7 +4,7 @@
 // after one warm-up round. Temporary files are deleted as soon as a round is done with them;
 // the upload's source is sparse.
 //
-//   transfer_bench [MiB]
+//   transfer_bench [MiB] [upload|download]
 
 #include "bench_row.h"
 #include "bench_server.h"
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 bytes = mib * 1024 * 1024;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
 
     BenchServer server;
     if (!server.isRunning()) {
@@ -127,24 +128,30 @@ int main(int argc, char** argv) {
     big.close();
 
     const QString uploadPath = QStringLiteral("/api/files/upload");
-    const auto upload = measure(
-        "upload", bytes,
-        [&] {
-            const QJsonObject answer = waitForTask(api.uploadFiles(uploadPath, {big.fileName()}));
-            if (answer.value(QStringLiteral("received")).toInteger() < bytes)
-                throw std::runtime_error("the server received less than the file");
-        },
-        [&] {
-            return curlSeconds(authorization +
-                               QStringList{QStringLiteral("--form"), "files=@" + big.fileName(),
-                                           QStringLiteral("--output"), QStringLiteral("/dev/null"),
-                                           api.baseUrl + uploadPath});
-        });
+    if (only != "download") {
+        const auto upload = measure(
+            "upload", bytes,
+            [&] {
+                const QJsonObject answer =
+                    waitForTask(api.uploadFiles(uploadPath, {big.fileName()}));
+                if (answer.value(QStringLiteral("received")).toInteger() < bytes)
+                    throw std::runtime_error("the server received less than the file");
+            },
+            [&] {
+                return curlSeconds(authorization + QStringList{QStringLiteral("--form"),
+                                                               "files=@" + big.fileName(),
+                                                               QStringLiteral("--output"),
+                                                               QStringLiteral("/dev/null"),
+                                                               api.baseUrl + uploadPath});
+            });
+        if (!upload)
+            return 1;
+        printRows(QStringLiteral("upload 1 GiB"), *upload, 64, mib);
+    }
     big.remove();
-    if (!upload)
-        return 1;
-    printRows(QStringLiteral("upload 1 GiB"), *upload, 64, mib);
 
+    if (only == "upload")
+        return 0;
     const QString downloadPath = QStringLiteral("/bench/download?bytes=%1").arg(bytes);
     const QString target = dir.filePath(QStringLiteral("result.pdf"));
     const auto download = measure(

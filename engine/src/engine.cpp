@@ -54,6 +54,10 @@ Engine::Engine(const UiEngineProperties& properties)
                                                 : UI_ENGINE_DEFAULT_ENTRY_POINT)
     , arguments_(properties.entry_point_argv,
                  properties.entry_point_argv + properties.entry_point_argc)
+    , entryPointLoad_(std::async(std::launch::async,
+                                 [path = libraryPath_, symbol = entryPoint_] {
+                                     return loadEntryPoint(path, symbol.c_str());
+                                 }))
     , hub_(std::make_shared<MessageHub>())
     , frameContext_(std::make_unique<QObject>()) {}
 
@@ -77,7 +81,7 @@ bool Engine::start(int width, int height) {
     if (shutDown_ || view_ || width < 0 || height < 0)
         return false;
     ensureApplication();
-    const UiEngineAppEntryPoint entryPoint = loadEntryPoint(libraryPath_, entryPoint_.c_str());
+    const UiEngineAppEntryPoint entryPoint = entryPointLoad_.get();
     if (!entryPoint)
         return false;
 

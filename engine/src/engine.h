@@ -3,10 +3,12 @@
 #include "application.h"
 #include "messenger.h"
 #include "ui_engine/ui_engine.h"
+#include "ui_engine/ui_engine_app.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,8 +41,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Loads the application library, runs its entry point and builds the view around the root
-    // that it handed over; false when any step fails.
+    // Runs the application library's entry point (waiting for the library, which started loading
+    // when the engine was created) and builds the view around the root that it handed over; false
+    // when any step fails.
     bool start(int width, int height);
 
     [[nodiscard]] UiEngineMessengerRef messenger() const { return hub_->end(Side::Platform); }
@@ -74,6 +77,9 @@ private:
     QString libraryPath_;
     std::string entryPoint_;
     std::vector<std::string> arguments_;
+    // The application library loads while the host builds its window and the Qt application:
+    // loading it and its libraries is a good part of the time to the first frame.
+    std::shared_future<UiEngineAppEntryPoint> entryPointLoad_;
     std::shared_ptr<MessageHub> hub_;
     // Registrars in the order they were first asked for, which is the reverse of their teardown.
     std::vector<std::pair<std::string, std::unique_ptr<UiEnginePluginRegistrarOpaque>>> registrars_;

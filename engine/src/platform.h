@@ -14,9 +14,13 @@ namespace ui_engine {
 // The folder that holds the running executable.
 [[nodiscard]] QString executableDirectory();
 
+// Starts, on a thread of its own, the part of the start-up of the system's text rendering that
+// does not need the Qt application, so that it runs while the application is being created.
+void prepareFonts();
+
 // Loads the library at `path` and returns its function `symbol`, or null. A loaded library stays
 // loaded for the life of the process: its code backs widgets, resources and meta-types that Qt
-// may still touch while the process ends.
+// may still touch while the process ends. Any thread may call it.
 [[nodiscard]] UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol);
 
 } // namespace ui_engine

@@ -6,19 +6,22 @@
 #include <utility>
 
 EngineWindow::EngineWindow(const EngineProject& project)
-    : project_(project) {}
+    : project_(project)
+    , engine_(createEngine()) {}
 
 EngineWindow::~EngineWindow() {
-    // After a failed creation the window may still hold a view controller.
+    // After a failed creation the window may still hold a view controller, or the engine if no
+    // view controller took it.
     destroyViewController();
+    if (engine_)
+        UiEngineDestroy(std::exchange(engine_, nullptr));
 }
 
 bool EngineWindow::onCreate() {
     if (!LinuxWindow::onCreate())
         return false;
     const Size client = clientSize();
-    const UiEngineProperties properties = project_.properties();
-    UiEngineRef engine = UiEngineCreate(&properties);
+    UiEngineRef engine = engine_ ? std::exchange(engine_, nullptr) : createEngine();
     if (engine)
         messenger_ = UiEngineMessengerAddRef(UiEngineGetMessenger(engine));
     // The view controller takes the engine whether it succeeds or not.
@@ -36,6 +39,11 @@ bool EngineWindow::onCreate() {
     // The first frame may be drawn before the callback was set; this one is drawn after it.
     UiEngineViewControllerForceRedraw(controller_);
     return true;
+}
+
+UiEngineRef EngineWindow::createEngine() const {
+    const UiEngineProperties properties = project_.properties();
+    return UiEngineCreate(&properties);
 }
 
 void EngineWindow::showOnFirstFrame(void* self) {

@@ -16,10 +16,14 @@ protected:
     void onDestroy() override;
 
 private:
+    [[nodiscard]] UiEngineRef createEngine() const;
     static void showOnFirstFrame(void* self);
     void destroyViewController();
 
     EngineProject project_;
+    // Created with the window object, before the window and the Qt application exist, so that
+    // the application library loads meanwhile; the view controller takes it over.
+    UiEngineRef engine_;
     UiEngineViewControllerRef controller_ = nullptr;
     // Kept with the engine for the plug-ins' channels; the host itself sends nothing on it.
     UiEngineMessengerRef messenger_ = nullptr;

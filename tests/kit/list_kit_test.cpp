@@ -5,6 +5,7 @@
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
 #include "support/posted_events.h"
+#include "support/screen_helpers.h"
 
 #include <QApplication>
 #include <QListView>
@@ -20,26 +21,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-
-// A mouse event at the screen position `global`, which stays put when the target moves.
-void send(QWidget* target, QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
-// Presses on `target` at `from`, moves by `by` in `steps`, holds still for `pauseMs`, lets go.
-// The pause is the gesture's own: the pages tell a flick from a drag by the time between the last
-// move and the release.
-void drag(QWidget* target, QPoint from, QPoint by, int steps, int pauseMs) {
-    const QPointF start = target->mapToGlobal(QPointF(from));
-    send(target, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    for (int i = 1; i <= steps; ++i)
-        send(target, QEvent::MouseMove, start + QPointF(by * i / steps), Qt::LeftButton);
-    if (pauseMs > 0)
-        QTest::qWait(pauseMs);
-    send(target, QEvent::MouseButtonRelease, start + QPointF(by), Qt::NoButton);
-}
 
 QListView* newList(int rows) {
     auto* view = new QListView;
@@ -204,13 +185,14 @@ private slots:
         QWidget* viewport = view->viewport();
         const QPoint from(100, 20);
         const QPointF start = viewport->mapToGlobal(QPointF(from));
-        send(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
         for (int i = 1; i <= 8; ++i)
-            send(viewport, QEvent::MouseMove, start + QPointF(QPoint(sideways, pull) * i / 8),
-                 Qt::LeftButton);
+            sendMouse(viewport, QEvent::MouseMove, start + QPointF(QPoint(sideways, pull) * i / 8),
+                      Qt::LeftButton);
         if (refreshes)
             QVERIFY(list.isIndicatorShown());
-        send(viewport, QEvent::MouseButtonRelease, start + QPointF(sideways, pull), Qt::NoButton);
+        sendMouse(viewport, QEvent::MouseButtonRelease, start + QPointF(sideways, pull),
+                  Qt::NoButton);
 
         QCOMPARE(runs, refreshes ? 1 : 0);
         QCOMPARE(list.isRefreshing(), refreshes);

@@ -95,6 +95,19 @@ private Q_SLOTS:
                                 << "";
         QTest::newRow("error not text") << 400 << QByteArray(R"({"error":5})") << "type"
                                         << "";
+        // Large answers are decoded on a thread of their own, with the same outcomes.
+        const QByteArray pad = ",\"pad\":\"" + QByteArray(2 << 20, 'x') + '"';
+        QTest::newRow("large object") << 200 << QByteArray(R"({"a":1)" + pad + "}") << "ok"
+                                      << "";
+        QTest::newRow("large with error")
+            << 400 << QByteArray(R"({"error":"Bad")" + pad + "}") << "api"
+            << "Bad";
+        QTest::newRow("large, two values")
+            << 200 << QByteArray(R"({"a":1)" + pad + "} {}") << "format"
+            << "";
+        QTest::newRow("large, not utf-8")
+            << 200 << QByteArray("{\"a\":\"\xff\"" + pad + "}") << "format"
+            << "";
     }
     void answersAreDecodedBeforeTheStatusCounts() {
         QFETCH(int, status);

@@ -7,9 +7,11 @@
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/search_field.h"
+#include "features/notifications/notifications_screen.h"
 #include "support/fake_hub.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -89,6 +91,39 @@ private slots:
         QVERIFY(m_hub->waitForRequests(3));
     }
 
+    void screenReaderPressesSwitchLikeTapsAndReloadNothing() {
+        m_hub->route("GET", QStringLiteral("/api/notifications"),
+                     FakeHub::Reply::json(200, R"({"notifications": [], "unreadCount": 0})"));
+        DashboardWithNav nav(m_api);
+        nav.resize(600, 700);
+        nav.show();
+        // Right away, all the screens ask for what they show.
+        QVERIFY(m_hub->waitForRequests(4));
+        QTRY_VERIFY(!nav.alertsScreen()->isLoading());
+        // A screen reader toggles the checkable item rather than clicking it.
+        const auto press = [&](int index) {
+            QAccessibleInterface* item =
+                QAccessible::queryAccessibleInterface(nav.navigationBar()->item(index));
+            QVERIFY(item && item->actionInterface());
+            item->actionInterface()->doAction(item->actionInterface()->actionNames().first());
+        };
+        press(DashboardWithNav::alertsPage);
+        QCOMPARE(nav.currentIndex(), int(DashboardWithNav::alertsPage));
+        QVERIFY(nav.alertsScreen()->isVisible());
+        QVERIFY(nav.navigationBar()->item(DashboardWithNav::alertsPage)->isChecked());
+        QVERIFY(!nav.navigationBar()->item(DashboardWithNav::filesPage)->isChecked());
+        press(DashboardWithNav::alertsPage);
+        QCOMPARE(nav.currentIndex(), int(DashboardWithNav::alertsPage));
+        QVERIFY(nav.navigationBar()->item(DashboardWithNav::alertsPage)->isChecked());
+        // Neither press reloaded the Alerts screen: the next request is the sentinel's.
+        nav.alertsScreen()->setFocus();
+        QApplication::setActiveWindow(&nav);
+        QTest::keyClick(nav.alertsScreen(), Qt::Key_F5);
+        QVERIFY(m_hub->waitForRequests(5));
+        QCOMPARE(m_hub->requests().size(), 5);
+        QCOMPARE(m_hub->requests().last().path, QStringLiteral("/api/notifications"));
+    }
+
     void switchingScreensSendsNothingAndKeepsTheFilesState() {
         DashboardWithNav nav(m_api);
         nav.resize(600, 700);
@@ -108,7 +143,8 @@ private slots:
         QTRY_COMPARE(files->currentFolderId(), std::optional<qint64>(4));
         QLineEdit* search = files->findChild<SearchField*>()->lineEdit();
         search->setText(QStringLiteral("report"));
-        QVERIFY(m_hub->waitForRequests(6));
+        // The three lists, the Alerts screen's notifications, the folder's two and the search.
+        QVERIFY(m_hub->waitForRequests(7));
         const auto sent = m_hub->requests().size();
 
         NavigationBar* bar = nav.navigationBar();

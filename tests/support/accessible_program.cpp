@@ -61,6 +61,43 @@ std::optional<Node> AccessibilityTree::find(const QString& name) {
     return std::nullopt;
 }
 
+std::optional<Node> AccessibilityTree::find(const QString& name, const Node& under) {
+    QList<Node> all;
+    collect(under.service, under.path, all, 0);
+    for (qsizetype i = 1; i < all.size(); ++i)
+        if (all.at(i).name == name)
+            return all.at(i);
+    return std::nullopt;
+}
+
+QString AccessibilityTree::description(const Node& node) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kAccessible << QStringLiteral("Description");
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
+std::optional<QRect> AccessibilityTree::extents(const Node& node) {
+    constexpr uint kScreenCoordinates = 0; // ATSPI_COORD_TYPE_SCREEN
+    QDBusMessage get = QDBusMessage::createMethodCall(node.service, node.path,
+                                                      QStringLiteral("org.a11y.atspi.Component"),
+                                                      QStringLiteral("GetExtents"));
+    get << kScreenCoordinates;
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    int x = 0, y = 0, width = 0, height = 0;
+    const auto box = reply.arguments().first().value<QDBusArgument>();
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
+}
+
 std::optional<Node> AccessibilityTree::waitFor(const QString& name, int timeoutMs) {
     std::optional<Node> node;
     pollTree([&] { return (node = find(name)).has_value(); }, timeoutMs);

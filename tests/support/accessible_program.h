@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -32,10 +33,17 @@ public:
     // The names of the nodes below `node`, depth first.
     [[nodiscard]] QStringList namesUnder(const Node& node);
     [[nodiscard]] std::optional<Node> find(const QString& name);
+    // The first node named `name` below `under`.
+    [[nodiscard]] std::optional<Node> find(const QString& name, const Node& under);
     // Waits until a node with `name` is in the tree.
     std::optional<Node> waitFor(const QString& name, int timeoutMs = 20000);
     // Whether the node is on the screen (its widget and all above it are shown).
     [[nodiscard]] bool isShowing(const Node& node);
+
+    // The node's description: what it shows besides its name.
+    [[nodiscard]] QString description(const Node& node);
+    // Where the node is on the screen, in screen pixels.
+    [[nodiscard]] std::optional<QRect> extents(const Node& node);
 
     bool setText(const Node& node, const QString& text);
     // The first action of a button is its press.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QString>
 #include <QTcpServer>
 #include <QTest>
@@ -35,4 +36,25 @@ inline QString closedLoopbackUrl() {
     const quint16 port = server.serverPort();
     server.close();
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+// A mouse event at the screen position `global`, which stays put when the target moves.
+inline void sendMouse(QWidget* target, QEvent::Type type, QPointF global,
+                      Qt::MouseButtons buttons) {
+    QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Presses on `target` at `from`, moves by `by` in `steps`, holds still for `pauseMs`, lets go.
+// The pause is the gesture's own: swipeable pages tell a flick from a drag by the time between the
+// last move and the release.
+inline void drag(QWidget* target, QPoint from, QPoint by, int steps, int pauseMs = 0) {
+    const QPointF start = target->mapToGlobal(QPointF(from));
+    sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i)
+        sendMouse(target, QEvent::MouseMove, start + QPointF(by * i / steps), Qt::LeftButton);
+    if (pauseMs > 0)
+        QTest::qWait(pauseMs);
+    sendMouse(target, QEvent::MouseButtonRelease, start + QPointF(by), Qt::NoButton);
 }

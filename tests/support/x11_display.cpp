@@ -182,6 +182,27 @@ void X11Display::focus(xcb_window_t window) {
     xcb_flush(connection_);
 }
 
+void X11Display::fakeInput(uint8_t type, uint8_t detail, QPoint at) const {
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME,
+                        type == XCB_MOTION_NOTIFY ? root_ : xcb_window_t(XCB_NONE), int16_t(at.x()),
+                        int16_t(at.y()), 0);
+    xcb_flush(connection_);
+}
+
+void X11Display::click(QPoint at) const {
+    fakeInput(XCB_MOTION_NOTIFY, 0, at);
+    fakeInput(XCB_BUTTON_PRESS, XCB_BUTTON_INDEX_1);
+    fakeInput(XCB_BUTTON_RELEASE, XCB_BUTTON_INDEX_1);
+}
+
+void X11Display::drag(QPoint from, QPoint to, int steps) const {
+    fakeInput(XCB_MOTION_NOTIFY, 0, from);
+    fakeInput(XCB_BUTTON_PRESS, XCB_BUTTON_INDEX_1);
+    for (int i = 1; i <= steps; ++i)
+        fakeInput(XCB_MOTION_NOTIFY, 0, from + (to - from) * i / steps);
+    fakeInput(XCB_BUTTON_RELEASE, XCB_BUTTON_INDEX_1);
+}
+
 bool X11Display::type(const QString& text) {
     // The server's keyboard map: which key gives which unshifted symbol.
     const xcb_setup_t* setup = xcb_get_setup(connection_);

@@ -58,11 +58,17 @@ public:
     // shifted characters. False when a character has no key.
     bool type(const QString& text);
 
+    // Pointer input as a real mouse gives it (through the XTEST extension), at screen positions:
+    // a click of the left button, and a press that moves to `to` in `steps` and lets go there.
+    void click(QPoint at) const;
+    void drag(QPoint from, QPoint to, int steps) const;
+
     // The colour of the screen at a point, as 0xRRGGBB.
     [[nodiscard]] uint32_t pixel(QPoint point);
 
 private:
     xcb_atom_t atom(const char* name);
+    void fakeInput(uint8_t type, uint8_t detail, QPoint at = {}) const;
     void readEvents();
 
     QProcess server_;

@@ -8,8 +8,11 @@ set(tarnel_icon_files
   chevron_right.svg create_new_folder.svg description.svg folder_open.svg folder_outline.svg home.svg
   image.svg insert_drive_file_outline.svg lock.svg notifications.svg notifications_outline.svg
   picture_as_pdf.svg picture_as_pdf_outline.svg slideshow.svg table_chart.svg text_snippet.svg
+  # Notifications, pushed pages and the developer info
+  arrow_back.svg chat.svg delete.svg email.svg file_download.svg language.svg music_note.svg
+  notifications_off.svg open_in_new.svg send.svg share.svg
   # File actions, sharing and sending
-  badge.svg check.svg delete.svg drive_file_move.svg edit.svg send.svg share.svg
+  badge.svg check.svg drive_file_move.svg edit.svg
 )
 list(TRANSFORM tarnel_icon_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/icons/)
 qt_add_resources(tarnel_app "icons"

@@ -4,11 +4,14 @@
 #include "services/multipart_body.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -16,12 +19,42 @@ namespace {
 const QString requestFailed = QStringLiteral("Request failed");
 const QString uploadFailed = QStringLiteral("Upload failed");
 const QByteArray jsonContentType = QByteArrayLiteral("application/json");
+// Answers from this size on (a listing of many files) are decoded on a thread of their own: a
+// listing of 100,000 files takes a quarter of a second, which the window would not paint in.
+constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
+
+// decodeAnswer, on a thread of its own for a large body.
+QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
+    if (body.size() < decodeInBackgroundFrom)
+        co_return decodeAnswer(status, body, fallback);
+    QJsonObject answer;
+    std::exception_ptr failure;
+    // Should this call be dropped while it waits, the thread still ends before what it uses.
+    const auto joined = [](QThread* thread) {
+        thread->wait();
+        delete thread;
+    };
+    const std::unique_ptr<QThread, decltype(joined)> worker(
+        QThread::create([&] {
+            try {
+                answer = decodeAnswer(status, body, fallback);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }),
+        joined);
+    worker->start();
+    co_await qCoro(worker.get(), &QThread::finished);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
 
 // Waits for `reply` and decodes its answer; a transport failure raises NetworkError.
 QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback) {
     co_await reply;
     const int status = HubTransport::answerStatus(*reply);
-    co_return decodeAnswer(status, reply->readAll(), fallback);
+    co_return co_await decode(status, reply->readAll(), std::move(fallback));
 }
 
 QByteArray bearer(const QString& token) {

@@ -1,7 +1,7 @@
 #include "widgets/send_by_office_id_dialog.h"
 
 #include "core/theme.h"
-#include "core/ui/icon.h"
+#include "core/ui/icon_view.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
 #include "services/hub_json.h"
@@ -12,17 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* iconLabel(const char* name, const QColor& color, int size, const QWidget& screen) {
-    auto* icon = new QLabel;
-    icon->setPixmap(Icon::pixmap(QString::fromLatin1(name), color, size, screen));
-    icon->setFixedSize(size, size);
-    return icon;
-}
-
-} // namespace
 
 SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiService& api,
                                            qint64 fileId, QString filename)
@@ -41,7 +30,7 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
 
     auto* header = new QHBoxLayout;
     header->setSpacing(kIconGap);
-    header->addWidget(iconLabel("send", Role::accent, kIconSize, *this));
+    header->addWidget(new IconView(QStringLiteral("send"), Role::accent, kIconSize));
     header->addWidget(textLabel(tr("Send File"), TextStyle::Title, Role::primaryText), 1);
     layout->addLayout(header);
     QLabel* name = textLabel(filename, TextStyle::Body, Role::muted);
@@ -67,7 +56,8 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
     auto* successLayout = new QHBoxLayout(m_successRow);
     successLayout->setContentsMargins(0, 0, 0, 0);
     successLayout->setSpacing(kIconGap / 2);
-    successLayout->addWidget(iconLabel("check_circle", Role::success, kIconSize, *this));
+    successLayout->addWidget(
+        new IconView(QStringLiteral("check_circle"), Role::success, kIconSize));
     m_success->setObjectName(QStringLiteral("success"));
     successLayout->addWidget(m_success, 1);
     layout->addWidget(m_successRow);

@@ -2,8 +2,8 @@
 
 #include "core/theme.h"
 #include "core/ui/button.h"
-#include "core/ui/icon.h"
 #include "core/ui/icon_button.h"
+#include "core/ui/icon_view.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/segmented_button.h"
 #include "core/ui/snack_bar.h"
@@ -123,9 +123,7 @@ ShareModal::ShareModal(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileI
     // Header: icon, title and file name, close button.
     auto* header = new QHBoxLayout;
     header->setSpacing(kSpacing);
-    auto* icon = new QLabel;
-    icon->setPixmap(Icon::pixmap(QStringLiteral("share"), Role::accent, kIconSize, *this));
-    header->addWidget(icon);
+    header->addWidget(new IconView(QStringLiteral("share"), Role::accent, kIconSize));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     QLabel* title = textLabel(tr("Share File"), TextStyle::Title, Role::primaryText);

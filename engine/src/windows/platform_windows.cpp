@@ -28,6 +28,10 @@ QString executableDirectory() {
     return QFileInfo(executablePath()).path();
 }
 
+void prepareFonts() {
+    // DirectWrite and GDI need no preparing of their own.
+}
+
 UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
     // What the library needs is looked for in its own folder first, then as usual: the program's

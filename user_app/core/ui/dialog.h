@@ -37,8 +37,7 @@ public:
     // Adds an action after those already added: add the confirming action last, so that it
     // sits nearest the trailing edge. Clicking it closes the dialog with `result`.
     Button* addAction(const QString& text, bool result, Button::Style style = Button::Style::Text);
-    // A button in the same row that leaves the dialog open (one that starts a request); its
-    // opener connects to clicked().
+    // Adds a button in the same row that leaves the dialog open: its owner acts on its clicks.
     Button* addButton(const QString& text, Button::Style style = Button::Style::Text);
 
     // A question with a cancelling and a confirming action, opened and awaited.

@@ -2,7 +2,7 @@
 
 #include <QEasingCurve>
 
-// The motion curves of the kit. Each is one cubic Bézier from (0, 0) to (1, 1).
+// The motion curves of the kit: cubic Bézier paths from (0, 0) to (1, 1).
 class Easing {
 public:
     [[nodiscard]] static QEasingCurve cubicBezier(qreal x1, qreal y1, qreal x2, qreal y2);
@@ -15,4 +15,8 @@ public:
     [[nodiscard]] static QEasingCurve standardAccelerate();
     // For larger things that enter the screen (a bottom sheet).
     [[nodiscard]] static QEasingCurve emphasizedDecelerate();
+    // For pages that move in: two segments, a slow start and a long settling end.
+    [[nodiscard]] static QEasingCurve emphasized();
+    // For pages that leave for good.
+    [[nodiscard]] static QEasingCurve emphasizedAccelerate();
 };

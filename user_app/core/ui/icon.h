@@ -19,4 +19,11 @@ public:
     [[nodiscard]] static QPixmap pixmap(const QString& name, const QColor& color, int logicalSize,
                                         const QWidget& widget);
     [[nodiscard]] static QString resourcePath(const QString& name);
+
+    // The leading tile of a list card: a rounded square tinted with `color`, holding the icon in
+    // `color`, `size` logical pixels square. Results are cached.
+    static constexpr qreal kTileRadius = 10;
+    static constexpr qreal kTileTint = 0.15;
+    [[nodiscard]] static QPixmap tile(const QString& name, const QColor& color, int size,
+                                      int iconSize, qreal devicePixelRatio);
 };

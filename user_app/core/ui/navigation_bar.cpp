@@ -69,6 +69,15 @@ NavigationBar::NavigationBar(const QList<Item>& items, QWidget* parent)
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new ItemButton(items[i], this);
         connect(button, &QAbstractButton::clicked, this, [this, i] { emit tapped(i); });
+        // Screen readers toggle a checkable button instead of clicking it: a tap all the same,
+        // and the selection stays the owner's to change.
+        connect(button, &QAbstractButton::toggled, this, [this, i](bool checked) {
+            if (checked == (i == m_current))
+                return;
+            if (checked)
+                emit tapped(i);
+            m_buttons[i]->setChecked(i == m_current);
+        });
         m_buttons.append(button);
     }
     setCurrentIndex(0);

@@ -148,7 +148,7 @@ bool Overlay::focusNextPrevChild(bool next) {
 void Overlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor scrim = palette().color(QPalette::Shadow);
-    scrim.setAlphaF(static_cast<float>(kScrimOpacity));
+    scrim.setAlphaF(static_cast<float>(scrimOpacity()));
     painter.fillRect(rect(), scrim);
     paintPanel(painter, m_panel->geometry());
 }

@@ -50,6 +50,8 @@ protected:
     [[nodiscard]] virtual QRect panelGeometry(const QRect& area) const;
     // Paints the panel's background under its content; nothing unless overridden.
     virtual void paintPanel(QPainter& painter, const QRectF& rect);
+    // How dark the barrier is now; kScrimOpacity unless overridden.
+    [[nodiscard]] virtual qreal scrimOpacity() const { return kScrimOpacity; }
     // Places the panel again, after its content changed size.
     void relayout();
 

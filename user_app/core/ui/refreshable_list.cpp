@@ -1,6 +1,7 @@
 #include "core/ui/refreshable_list.h"
 
 #include "core/theme.h"
+#include "core/ui/card_list_view.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/shadow.h"
 
@@ -159,12 +160,7 @@ bool RefreshableList::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
             m_pull = Pull::Pulling;
-            // The press on the row is no longer a click: end it away from every row.
-            m_synthesizing = true;
-            QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6),
-                               Qt::LeftButton, Qt::NoButton, mouse->modifiers());
-            QApplication::sendEvent(m_view->viewport(), &cancel);
-            m_synthesizing = false;
+            CardListView::cancelPress(m_view->viewport(), mouse->modifiers(), m_synthesizing);
         }
         const qreal pulled = std::max<qreal>(0, moved.y());
         placeIndicator(std::min<qreal>(pulled * kDragRatio, kMaxTravel));

@@ -5,6 +5,8 @@
 #include "core/ui/chip.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/progress_ring.h"
+#include "core/ui/pushed_page.h"
+#include "core/ui/snack_bar.h"
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
@@ -14,7 +16,10 @@
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/search_field.h"
 #include "features/my_files/upload_tab.h"
+#include "features/notifications/notifications_screen.h"
 #include "services/hub_json.h"
+#include "widgets/change_password_dialog.h"
+#include "widgets/social_links_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +28,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -102,19 +108,53 @@ QWidget* DashboardScreen::buildAppBar() {
     title->setFont(textFont(TextStyle::Title, title->font()));
     row->addWidget(title);
     row->addStretch();
-    // The pages and dialogs behind these buttons are not part of the client yet.
-    const std::pair<const char*, QString> actions[] = {
-        {"notifications_outline", tr("Notifications")},
-        {"lock_outline", tr("Change Password")},
-        {"code", tr("Developer Info")},
+    const std::tuple<const char*, QString, std::function<void()>> actions[] = {
+        {"notifications_outline", tr("Notifications"),
+         [this] {
+             openNotifications();
+         }},
+        {"lock_outline", tr("Change Password"),
+         [this] {
+             openChangePassword();
+         }},
+        {"code", tr("Developer Info"),
+         [this] {
+             openDeveloperInfo();
+         }},
     };
-    for (const auto& [icon, name] : actions) {
+    for (const auto& [icon, name, open] : actions) {
         auto* button = new IconButton(QString::fromLatin1(icon), name, bar);
         button->setIconColor(AppTheme::current().appBar.foreground);
-        button->setEnabled(false);
+        connect(button, &IconButton::clicked, this, open);
         row->addWidget(button);
     }
     return bar;
+}
+
+void DashboardScreen::openNotifications() {
+    // A fresh screen on each push; closing it reloads nothing here.
+    auto* page = new PushedPage(this);
+    auto* screen = new NotificationsScreen(_api);
+    screen->setOnBack([page = QPointer<PushedPage>(page)] {
+        if (page)
+            page->back();
+    });
+    page->setContent(screen);
+    page->open();
+}
+
+QCoro::Task<> DashboardScreen::openChangePassword() {
+    const QPointer<DashboardScreen> self(this);
+    try {
+        const std::optional<bool> changed = co_await (new ChangePasswordDialog(_api, this))->exec();
+        if (self && changed == true)
+            SnackBar::showMessage(this, tr("Password updated"));
+    } catch (...) {
+    }
+}
+
+void DashboardScreen::openDeveloperInfo() {
+    (new SocialLinksDialog(this))->open(); // its result means nothing
 }
 
 FileList* DashboardScreen::_buildFileList(const QString& emptyMessage) {

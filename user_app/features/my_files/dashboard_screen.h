@@ -57,6 +57,10 @@ private:
     QCoro::Task<> searchAgain();
 
     [[nodiscard]] QWidget* buildAppBar();
+    // The app bar's buttons: the notifications page, the password dialog, the developer info.
+    void openNotifications();
+    QCoro::Task<> openChangePassword();
+    void openDeveloperInfo();
     [[nodiscard]] QWidget* _buildFileTabs();
     [[nodiscard]] QWidget* _buildFolderView();
     [[nodiscard]] QWidget* _buildSearchResults();

@@ -5,12 +5,10 @@
 #include "services/hub_json.h"
 
 #include <QFontMetricsF>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPixmapCache>
 #include <cmath>
 
 namespace {
@@ -32,37 +30,6 @@ QString ownerText(const QJsonValue& value) {
     default:
         return {};
     }
-}
-
-// The leading tile, drawn once per kind and screen: its rounded, blended shape costs more to fill
-// than a copy does, and every row of every frame shows one.
-QPixmap tile(const QString& icon, const QColor& color, qreal dpr) {
-    const QString key = QStringLiteral("tarnel-file-tile:%1:%2:%3")
-                            .arg(icon)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(dpr);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-    constexpr int size = FileCard::kTileSize;
-    QImage image(QSize(size, size) * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::tint(color, FileCard::kTileTint));
-        painter.drawRoundedRect(QRectF(0, 0, size, size), FileCard::kTileRadius,
-                                FileCard::kTileRadius);
-        constexpr qreal inset = (size - FileCard::kIconSize) / 2.0;
-        painter.drawPixmap(
-            QPointF(inset, inset),
-            Icon::pixmap(icon, color, QSize(FileCard::kIconSize, FileCard::kIconSize), dpr));
-    }
-    cached = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, cached);
-    return cached;
 }
 
 QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
@@ -152,7 +119,7 @@ void FileCard::paintContent(QPainter& painter, const QRect& cardRect, const Cont
     // Leading: the kind's icon on a tile tinted with its colour.
     const QPoint tileAt(cardRect.left() + kPadding,
                         cardRect.top() + (cardRect.height() - kTileSize) / 2);
-    painter.drawPixmap(tileAt, tile(content.icon, content.color, dpr));
+    painter.drawPixmap(tileAt, Icon::tile(content.icon, content.color, kTileSize, kIconSize, dpr));
 
     // Trailing: the chevron, and the padlock before it when the file is locked.
     const qreal middle = cardRect.center().y() + 1;

@@ -28,8 +28,6 @@ public:
 
     static constexpr int kHeight = 72;
     static constexpr int kTileSize = 44;
-    static constexpr qreal kTileRadius = 10;
-    static constexpr qreal kTileTint = 0.15;
     static constexpr int kIconSize = 24;
     static constexpr int kPadding = 14;
     static constexpr int kGap = 14;

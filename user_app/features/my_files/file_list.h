@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/card_list_view.h"
 #include "core/ui/refreshable_list.h"
 
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 
 class FileListModel;
 class QLabel;
-class QListView;
 class QStackedLayout;
 
 // A list of file cards that the user pulls to refresh, or, while the list is empty, a centred
@@ -33,7 +33,7 @@ public:
     void setOnRefresh(RefreshableList::RefreshHandler handler);
 
     [[nodiscard]] FileListModel* model() const { return m_model; }
-    [[nodiscard]] QListView* view() const { return m_view; }
+    [[nodiscard]] CardListView* view() const { return m_view; }
     [[nodiscard]] RefreshableList* refreshable() const { return m_list; }
     [[nodiscard]] bool showsEmptyMessage() const;
     [[nodiscard]] QString emptyMessage() const;
@@ -42,14 +42,11 @@ signals:
     // A card was clicked, or Enter was pressed on it.
     void fileActivated(const QJsonObject& file);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showCurrent();
 
     FileListModel* m_model;
-    QListView* m_view;
+    CardListView* m_view;
     RefreshableList* m_list;
     QWidget* m_empty;
     QLabel* m_message;

@@ -28,6 +28,8 @@ constexpr qreal pillToDots = 24;
 constexpr qreal dotSpace = 3;
 constexpr qreal dotLarge = 6;
 constexpr qreal dotSmall = 4;
+// An opacity that draws nothing: the raster engine rounds opacities to 1/256.
+constexpr qreal invisibleOpacity = 0.5 / 256;
 
 QFont font(qreal pixelSize, qreal letterSpacing, bool bold = false) {
     QFont f;
@@ -147,6 +149,11 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect(), Role::background);
+    // Everything starts transparent: the first frames, the one the window opens with among them,
+    // are the background alone, without waiting for fonts and icons to load.
+    if (logoOpacity() < invisibleOpacity && subtitleOpacity() < invisibleOpacity &&
+        developerOpacity() < invisibleOpacity)
+        return;
 
     const QFontMetricsF nameMetrics(nameFont());
     const QFontMetricsF subtitleMetrics(subtitleFont());

@@ -1,0 +1,120 @@
+// The Alerts tab and the change of password, in the program against the development hub: a
+// tarnel-devhub on 127.0.0.1 with a free port and a fresh data folder, so with the seeded demo
+// office. The program is read through its accessibility tree and clicked and swiped with a real
+// pointer on its private X server.
+#include "support/accessible_program.h"
+#include "support/hub_process.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString floorPlan = QStringLiteral(R"(Ben Okafor shared "Floor Plan.pdf" with you)");
+const QString schedule = QStringLiteral(R"(Ben Okafor sent you "Schedule.xlsx")");
+const QString welcome = QStringLiteral("Welcome to the office hub");
+const QString policies = QStringLiteral(R"(Office Admin shared "Office Policies.pdf" with you)");
+
+bool isUnread(AccessibilityTree& tree, const QString& title) {
+    const auto entry = tree.find(title);
+    return entry && tree.description(*entry).endsWith(QLatin1String("Unread"));
+}
+
+// Whether no node of the tree is named `name`, waiting for it to go.
+bool gone(AccessibilityTree& tree, const QString& name) {
+    return QTest::qWaitFor([&] { return !tree.find(name); }, 10000);
+}
+
+} // namespace
+
+class AlertsE2eTest : public EndToEndTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void alertsThenANewPassword() {
+        QTemporaryDir data;
+        HubProcess hub(data.path());
+        QVERIFY2(hub.start(), hub.output().constData());
+        const QString newPassword = QStringLiteral("ana-new-pass");
+        {
+            ProgramRun program(display(), bus(), hub.baseUrl());
+            QVERIFY(program.started());
+            AccessibilityTree tree = accessibilityTree();
+            const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+            // The Alerts tab: the seeded notifications, the two newest unread.
+            const auto alerts = tree.waitFor(QStringLiteral("Alerts"));
+            QVERIFY(alerts);
+            QVERIFY(tree.press(*alerts));
+            QVERIFY(tree.waitFor(QStringLiteral("Read all (2)"), 10000));
+            QVERIFY(tree.waitFor(welcome, 10000));
+            QVERIFY(isUnread(tree, schedule));
+            QVERIFY(isUnread(tree, floorPlan));
+            QVERIFY(!isUnread(tree, policies));
+            QVERIFY(!isUnread(tree, welcome));
+            QTRY_VERIFY_WITH_TIMEOUT(tree.isShowing(*tree.find(floorPlan)), 5000);
+
+            // A click on an unread one marks it read; the hub's count follows.
+            const std::optional<QRect> plan = tree.extents(*tree.find(floorPlan));
+            QVERIFY(plan && !plan->isEmpty());
+            display().click(plan->center());
+            QVERIFY(tree.waitFor(QStringLiteral("Read all (1)"), 10000));
+            QTRY_VERIFY_WITH_TIMEOUT(!isUnread(tree, floorPlan), 10000);
+            QVERIFY(isUnread(tree, schedule));
+
+            // "Read all" marks the rest read, and goes.
+            QVERIFY(tree.press(*tree.find(QStringLiteral("Read all (1)"))));
+            QVERIFY(gone(tree, QStringLiteral("Read all (1)")));
+            QTRY_VERIFY_WITH_TIMEOUT(!isUnread(tree, schedule), 10000);
+
+            // A swipe to the left deletes the welcome note.
+            const std::optional<QRect> note = tree.extents(*tree.find(welcome));
+            QVERIFY(note && !note->isEmpty());
+            const QPoint from(note->right() - note->width() / 5, note->center().y());
+            display().drag(from, from - QPoint(note->width() * 3 / 5, 0), 12);
+            QVERIFY(gone(tree, welcome));
+            QVERIFY(tree.find(policies));
+
+            // A new password, from the Files tab's title bar.
+            QVERIFY(tree.press(*tree.find(QStringLiteral("Files"))));
+            const auto change = tree.find(QStringLiteral("Change Password"));
+            QVERIFY(change);
+            QVERIFY(tree.press(*change));
+            const auto dialog = tree.waitFor(QStringLiteral("🔑 Change Password"), 10000);
+            QVERIFY(dialog);
+            for (const auto& [label, text] :
+                 {std::pair{QStringLiteral("Current Password"), QStringLiteral("ana-demo")},
+                  std::pair{QStringLiteral("New Password (min 4 chars)"), newPassword},
+                  std::pair{QStringLiteral("Confirm New Password"), newPassword}}) {
+                const auto field = tree.find(label, *dialog);
+                QVERIFY2(field, qPrintable(label));
+                QVERIFY(tree.setText(*field, text));
+            }
+            const auto confirm = tree.find(QStringLiteral("Change Password"), *dialog);
+            QVERIFY(confirm);
+            QVERIFY(tree.press(*confirm));
+            QVERIFY(tree.waitFor(QStringLiteral("Password updated"), 10000));
+            QVERIFY(gone(tree, QStringLiteral("🔑 Change Password")));
+            QCOMPARE(program.process().state(), QProcess::Running);
+        }
+
+        // A fresh start signs in with the new password; what was deleted and read stays so.
+        ProgramRun program(display(), bus(), hub.baseUrl());
+        QVERIFY(program.started());
+        AccessibilityTree tree = accessibilityTree();
+        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", newPassword);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto alerts = tree.waitFor(QStringLiteral("Alerts"));
+        QVERIFY(alerts);
+        QVERIFY(tree.press(*alerts));
+        QVERIFY(tree.waitFor(policies, 10000));
+        QVERIFY(tree.find(floorPlan) && tree.find(schedule));
+        QVERIFY(!tree.find(welcome));
+        QVERIFY(!isUnread(tree, schedule));
+        QVERIFY(!tree.find(QStringLiteral("Read all (2)")));
+    }
+};
+
+QTEST_GUILESS_MAIN(AlertsE2eTest)
+#include "alerts_e2e_test.moc"

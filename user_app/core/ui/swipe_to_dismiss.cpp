@@ -1,0 +1,173 @@
+#include "core/ui/swipe_to_dismiss.h"
+
+#include "core/theme.h"
+#include "core/ui/card_list_view.h"
+#include "core/ui/easing.h"
+#include "core/ui/icon.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+
+SwipeToDismiss::SwipeToDismiss(QAbstractItemView* view)
+    : QObject(view)
+    , m_view(view)
+    , m_animation(new QVariantAnimation(this)) {
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOffset(value.toReal()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { finish(m_dismissAfter); });
+}
+
+SwipeToDismiss::~SwipeToDismiss() = default;
+
+qreal SwipeToDismiss::offset(const QModelIndex& index) const {
+    return m_index.isValid() && index == m_index ? m_offset : 0;
+}
+
+qreal SwipeToDismiss::rowWidth() const {
+    return std::max(1, m_view->viewport()->width());
+}
+
+void SwipeToDismiss::dismiss(const QModelIndex& index) {
+    if (!index.isValid() || isMoving())
+        return;
+    m_index = index;
+    m_offset = 0;
+    animateTo(-rowWidth(), kSlideOutMs, true);
+}
+
+void SwipeToDismiss::animateTo(qreal target, int durationMs, bool dismissAfter) {
+    m_animation->stop();
+    m_dismissAfter = dismissAfter;
+    m_animation->setStartValue(m_offset);
+    m_animation->setEndValue(target);
+    m_animation->setDuration(durationMs);
+    m_animation->setEasingCurve(dismissAfter ? Easing::standardAccelerate() : Easing::standard());
+    m_animation->start();
+}
+
+void SwipeToDismiss::setOffset(qreal offset) {
+    if (!m_index.isValid()) {
+        // The list was replaced under the moving row: nothing is left to move or to dismiss.
+        m_animation->stop();
+        finish(false);
+        return;
+    }
+    m_offset = offset;
+    updateRow();
+}
+
+void SwipeToDismiss::updateRow() {
+    const QRectF row = m_index.isValid() ? QRectF(m_view->visualRect(m_index)) : QRectF();
+    // Both the old and the new place of the row, in case the list moved under it.
+    m_view->viewport()->update(m_lastRowRect.united(row).toAlignedRect());
+    m_lastRowRect = row;
+}
+
+void SwipeToDismiss::finish(bool dismissed) {
+    const QModelIndex index = m_index;
+    const bool valid = m_index.isValid();
+    updateRow();
+    m_index = QPersistentModelIndex();
+    m_offset = 0;
+    m_lastRowRect = QRectF();
+    m_dismissAfter = false;
+    if (dismissed && valid)
+        emit this->dismissed(index);
+}
+
+bool SwipeToDismiss::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Delete || key->modifiers() != Qt::NoModifier)
+            return false;
+        if (!m_view->currentIndex().isValid())
+            return false;
+        dismiss(m_view->currentIndex());
+        return true;
+    }
+    if (watched != m_view->viewport() || m_synthesizing)
+        return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF global = mouse->globalPosition();
+
+    if (type == QEvent::MouseButtonPress) {
+        const QModelIndex pressed = m_view->indexAt(mouse->position().toPoint());
+        const bool maySwipe = mouse->button() == Qt::LeftButton && pressed.isValid() && !isMoving();
+        m_drag = maySwipe ? Drag::Undecided : Drag::None;
+        if (maySwipe)
+            m_index = pressed;
+        m_pressPos = global;
+        return false;
+    }
+    if (m_drag == Drag::None || m_drag == Drag::NotOurs)
+        return false;
+
+    const QPointF moved = global - m_pressPos;
+    if (type == QEvent::MouseMove) {
+        if (!(mouse->buttons() & Qt::LeftButton))
+            return false;
+        if (m_drag == Drag::Undecided) {
+            if (moved.manhattanLength() < QApplication::startDragDistance())
+                return false;
+            if (moved.x() >= 0 || std::abs(moved.x()) <= std::abs(moved.y())) {
+                m_drag = Drag::NotOurs;
+                m_index = QPersistentModelIndex();
+                return false;
+            }
+            m_drag = Drag::Swiping;
+            CardListView::cancelPress(m_view->viewport(), mouse->modifiers(), m_synthesizing);
+        }
+        if (!m_index.isValid()) { // the list was replaced while the row was held
+            m_drag = Drag::NotOurs;
+            finish(false);
+            return true;
+        }
+        setOffset(std::min<qreal>(0, moved.x()));
+        return true;
+    }
+
+    // Release.
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const bool swiping = m_drag == Drag::Swiping;
+    m_drag = Drag::None;
+    if (!swiping) {
+        m_index = QPersistentModelIndex();
+        return false;
+    }
+    if (!m_index.isValid())
+        finish(false);
+    else if (-m_offset >= kThreshold * rowWidth())
+        animateTo(-rowWidth(), kSlideOutMs, true);
+    else
+        animateTo(0, kSpringBackMs, false);
+    return true;
+}
+
+void SwipeToDismiss::paintBackground(QPainter& painter, const QRectF& rect, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Role::danger);
+    painter.drawRoundedRect(rect, radius, radius);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPointF at(rect.right() - kIconPadding - kIconSize, rect.center().y() - kIconSize / 2.0);
+    painter.drawPixmap(at, Icon::pixmap(QStringLiteral("delete"), Role::primaryText,
+                                        QSize(kIconSize, kIconSize), dpr));
+    painter.restore();
+}

@@ -380,6 +380,9 @@ void FileActionsTest::deleteAsksFirst() {
     QTRY_COMPARE(snackText(), QStringLiteral("File deleted"));
     // One DELETE, then the three lists of a reload, all after it.
     const QList<FakeHub::Request>& requests = m_hub->requests();
+    // The reload starts before the message shows; its requests may still be on their way.
+    QVERIFY(m_hub->waitForRequests(3 + 1 + 3));
+    QVERIFY(m_hub->passSentinel());
     QCOMPARE(requests.size(), 3 + 1 + 3);
     QCOMPARE(requests.at(3).method, QByteArray("DELETE"));
     QCOMPARE(requests.at(3).path, QStringLiteral("/api/files/1"));
@@ -547,6 +550,9 @@ void FileActionsTest::moveSendsTheChosenTarget() {
 
     QTRY_COMPARE(snackText(), message);
     const QList<FakeHub::Request>& requests = m_hub->requests();
+    // The reload starts before the message shows; its requests may still be on their way.
+    QVERIFY(m_hub->waitForRequests(3 + 1 + 3));
+    QVERIFY(m_hub->passSentinel());
     QCOMPARE(requests.size(), 3 + 1 + 3);
     QCOMPARE(requests.at(3).method, QByteArray("POST"));
     QCOMPARE(requests.at(3).path, movePath);

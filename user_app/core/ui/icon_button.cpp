@@ -5,6 +5,7 @@
 #include "core/ui/state_layer.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
@@ -38,6 +39,14 @@ bool IconButton::event(QEvent* event) {
     if (event->type() == QEvent::ToolTipChange)
         setAccessibleName(toolTip());
     return QAbstractButton::event(event);
+}
+
+void IconButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return event->accept();
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void IconButton::paintEvent(QPaintEvent*) {

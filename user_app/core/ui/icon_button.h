@@ -25,6 +25,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Enter activates the focused button, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -141,11 +141,14 @@ void BottomSheet::keepHandleLast() {
     // sheet opens with the focus on its content and the handle is the last stop of Tab.
     if (m_handle->focusPolicy() == Qt::NoFocus)
         return;
+    const bool focused = m_handle->hasFocus();
     auto* layout = static_cast<QVBoxLayout*>(panel()->layout());
     layout->removeWidget(m_handle);
     m_handle->setParent(nullptr);
     m_handle->setParent(panel());
     layout->insertWidget(0, m_handle);
+    if (focused)
+        m_handle->setFocus(Qt::OtherFocusReason);
 }
 
 QScrollArea* BottomSheet::createScrollArea(QWidget* content) {

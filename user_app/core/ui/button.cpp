@@ -24,12 +24,9 @@ bool isEnter(const QKeyEvent& event) {
 } // namespace
 
 Button::Button(const QString& text, Style style, QWidget* parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
     , m_style(style)
     , m_ring(new ProgressRing(this)) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_ring->setDiameter(kBusyRingDiameter);
     m_ring->setStrokeWidth(kBusyRingStroke);
@@ -196,12 +193,7 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
 void Button::keyPressEvent(QKeyEvent* event) {
     if (m_busy && (isActivationKey(*event) || isEnter(*event)))
         return event->accept();
-    // Enter activates the focused button too, as in the dialogs of desktop systems.
-    if (isEnter(*event)) {
-        click();
-        return event->accept();
-    }
-    QAbstractButton::keyPressEvent(event);
+    Pressable::keyPressEvent(event);
 }
 
 void Button::keyReleaseEvent(QKeyEvent* event) {
@@ -222,7 +214,7 @@ void Button::paintEvent(QPaintEvent*) {
         painter.setBrush(c.container);
         painter.drawRoundedRect(area, r, r);
     }
-    if (const qreal layer = m_busy ? 0 : StateLayer::opacity(*this, isDown()); layer > 0) {
+    if (const qreal layer = m_busy ? 0 : stateLayer(); layer > 0) {
         painter.setBrush(Palette::tint(c.content, layer));
         painter.drawRoundedRect(area, r, r);
     }

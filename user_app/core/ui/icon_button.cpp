@@ -5,16 +5,12 @@
 #include "core/ui/state_layer.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 
 IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
     , m_iconName(iconName)
     , m_iconColor(Role::secondaryText) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(kSize, kSize);
     setToolTip(toolTip);
     setAccessibleName(toolTip);
@@ -41,21 +37,13 @@ bool IconButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
-void IconButton::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return event->accept();
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = isEnabled() ? m_iconColor
                                      : Palette::tint(AppTheme::current().colorScheme.onSurface,
                                                      StateLayer::kDisabledContent);
-    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+    if (const qreal layer = stateLayer(); layer > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::tint(color, layer));
         painter.drawEllipse(QRectF(rect()));

@@ -7,18 +7,14 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 ListItem::ListItem(const QString& iconName, const QString& title, QWidget* parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
     , m_iconName(iconName)
     , m_iconColor(Role::secondaryText) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(title);
     setAccessibleName(title);
@@ -73,21 +69,13 @@ QSize ListItem::minimumSizeHint() const {
 bool ListItem::event(QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         update();
-    return QAbstractButton::event(event);
-}
-
-void ListItem::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return event->accept();
-    }
-    QAbstractButton::keyPressEvent(event);
+    return Pressable::event(event);
 }
 
 void ListItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
+    if (const qreal layer = stateLayer(); layer > 0)
         painter.fillRect(rect(), Palette::tint(Role::primaryText, layer));
 
     const int iconLeft = kPadding + m_indent;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/ui/pressable.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -8,7 +9,7 @@
 // A row of a list that acts as one button: a leading icon, a title, and an optional supporting
 // line under it. Click, Space or Enter activates it. Its accessible name is the title and its
 // accessible description the supporting line.
-class ListItem : public QAbstractButton {
+class ListItem : public Pressable {
     Q_OBJECT
 
 public:
@@ -39,7 +40,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -31,10 +30,7 @@ QColor contentColor(const QWidget& widget) {
 } // namespace
 
 Segment::Segment(const QString& text, QWidget* parent)
-    : QAbstractButton(parent) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    : Pressable(parent) {
     setCheckable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(textFont(TextStyle::Label, font()));
@@ -53,22 +49,14 @@ QSize Segment::sizeHint() const {
 bool Segment::event(QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         update();
-    return QAbstractButton::event(event);
-}
-
-void Segment::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return event->accept();
-    }
-    QAbstractButton::keyPressEvent(event);
+    return Pressable::event(event);
 }
 
 void Segment::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor content = contentColor(*this);
-    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0 && parentWidget()) {
+    if (const qreal layer = stateLayer(); layer > 0 && parentWidget()) {
         // The layer keeps to the group's outline at its rounded ends.
         QPainterPath box;
         box.addRect(QRectF(rect()));

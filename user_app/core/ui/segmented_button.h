@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/ui/pressable.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@ class QButtonGroup;
 
 // One segment of a SegmentedButton: a checkable button whose accessible name is its label. The
 // group is exclusive, so a click on the chosen segment keeps it chosen.
-class Segment : public QAbstractButton {
+class Segment : public Pressable {
     Q_OBJECT
 
 public:
@@ -21,7 +22,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

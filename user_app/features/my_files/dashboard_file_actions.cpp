@@ -98,7 +98,7 @@ QCoro::Task<> DashboardScreen::_deleteFile(QJsonObject file) {
         if (!self || confirmed != true)
             co_return;
 
-        co_await changeThenReload(_api.deleteRequest(QStringLiteral("/api/files/") +
+        co_await changeThenReload(m_api.deleteRequest(QStringLiteral("/api/files/") +
                                                      idSegment(file.value(QStringLiteral("id")))),
                                   tr("File deleted"), tr("Delete failed: %1"));
     } catch (...) {
@@ -112,7 +112,7 @@ void DashboardScreen::_shareFile(const QJsonObject& file) {
         showMessage(tr("This file cannot be shared: the hub gave it no valid id"));
         return;
     }
-    (new ShareModal(this, _api, *id, FileCard::nameOf(file)))->open(); // owned by the window
+    (new ShareModal(this, m_api, *id, FileCard::nameOf(file)))->open(); // owned by the window
 }
 
 void DashboardScreen::sendFile(const QJsonObject& file) {
@@ -121,7 +121,7 @@ void DashboardScreen::sendFile(const QJsonObject& file) {
         showMessage(tr("This file cannot be sent: the hub gave it no valid id"));
         return;
     }
-    (new SendByOfficeIdDialog(this, _api, *id, FileCard::nameOf(file)))->open();
+    (new SendByOfficeIdDialog(this, m_api, *id, FileCard::nameOf(file)))->open();
 }
 
 void DashboardScreen::_showMoveToFolder(const QJsonObject& file) {
@@ -137,7 +137,7 @@ void DashboardScreen::moveFile(const QJsonObject& file, const std::optional<QJso
                            {QStringLiteral("folderId"), folder ? folder->value(QStringLiteral("id"))
                                                                : QJsonValue(QJsonValue::Null)}};
     changeThenReload(
-        _api.post(QStringLiteral("/api/folders/move-file"), body),
+        m_api.post(QStringLiteral("/api/folders/move-file"), body),
         folder ? tr("Moved to %1").arg(HubJson::text(folder->value(QStringLiteral("name"))))
                : tr("File moved to root"),
         tr("Failed: %1"));

@@ -2,7 +2,6 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
-#include "core/ui/state_layer.h"
 #include "core/ui/text_style.h"
 
 #include <QEvent>

@@ -13,6 +13,8 @@ set(tarnel_icon_files
   notifications_off.svg open_in_new.svg send.svg share.svg
   # PDF tools
   burst_mode.svg invert_colors.svg merge_type.svg
+  # File actions, sharing and sending
+  badge.svg check.svg drive_file_move.svg edit.svg
 )
 list(TRANSFORM tarnel_icon_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/icons/)
 qt_add_resources(tarnel_app "icons"

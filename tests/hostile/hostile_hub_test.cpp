@@ -524,6 +524,7 @@ void HostileHubTest::markupShowsAsTyped_data() {
         << "connect"
         << QStringList{R"(Could not connect: <b>down</b> <a href="https://example.org">here</a>)"};
     QTest::newRow("pdf job") << "pdf job" << QStringList{"❌ Merge failed: <b>busy</b>&amp;"};
+    QTest::newRow("file actions") << "file actions" << QStringList{"<b>Plan</b> <img src=x>.pdf"};
 }
 
 void HostileHubTest::markupShowsAsTyped() {
@@ -557,6 +558,20 @@ void HostileHubTest::markupShowsAsTyped() {
         QTRY_VERIFY(connect->hubFound());
         part<TextField>(*connect, "inviteField")->setText(QStringLiteral("VELTO-AB12CD"));
         QVERIFY(clickLands(part<Button>(*connect, "connectButton")));
+    } else if (screen == QLatin1String("file actions")) {
+        m_hub->route("GET", QStringLiteral("/api/files/my"),
+                     FakeHub::Reply::json(200, R"({"files":[{"id":1,"filename":)"
+                                               R"("<b>Plan</b> <img src=x>.pdf"}]})"));
+        m_hub->route("GET", QStringLiteral("/api/files/shared-with-me"), FakeHub::Reply{});
+        m_hub->route("GET", QStringLiteral("/api/folders/tree"), FakeHub::Reply{});
+        auto* files = new DashboardScreen(m_api);
+        QVERIFY(show({files}));
+        QTRY_VERIFY(!files->isLoading());
+        CardListView* list = files->findChild<FileList*>(QStringLiteral("mineList"))->view();
+        QTRY_VERIFY(list->isVisible());
+        const QRect card = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          list->viewport()->mapTo(m_window.get(), card.center()));
     } else {
         for (const char* name : {"a.pdf", "b.pdf"}) {
             QFile pdf(folder.filePath(QString::fromLatin1(name)));

@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void notifications();
     void pdfStatus_data();
     void pdfStatus();
+    void pdfMerge_data();
+    void pdfMerge();
     void redirectElsewhere_data();
     void redirectElsewhere();
     void markupShowsAsTyped_data();
@@ -450,6 +453,96 @@ void HostileHubTest::pdfStatus() {
     QCOMPARE(screen->outputDir(PdfToolsScreen::mergeTool), std::optional(folder.path()));
     QVERIFY(clickLands(screen->tabBar()->tab(PdfToolsScreen::grayTool)));
     QTRY_COMPARE(screen->tabController()->index(), int(PdfToolsScreen::grayTool));
+}
+
+// --- A PDF job's upload and its answer --------------------------------------------------------
+
+void HostileHubTest::pdfMerge_data() {
+    QTest::addColumn<FakeHub::Reply>("reply"); // to POST /api/pdf/merge
+    QTest::addColumn<QString>("outcome");      // the tab's final text, or its start
+    QTest::addColumn<QString>("saved");        // the file in the output folder; empty: none
+    const QByteArray good = R"({"downloadToken":"t1","filename":"merged.pdf"})";
+    const QString failed = QStringLiteral("❌ Merge failed: ");
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << "✅ Merged → "
+                                  << "merged.pdf";
+    for (const Answer& answer : transportFailures(good)) {
+        // An upload has no idle limit: a silent hub keeps it waiting until the connection
+        // breaks, which the test does.
+        const bool silent = answer.failure == kIdleText;
+        QTest::newRow(answer.name)
+            << answer.reply
+            << (answer.failure ? failed + (silent ? QString() : *answer.failure)
+                               : "❌ Merge response missing download token")
+            << QString();
+    }
+    for (const QString& key : keysOf(good))
+        for (const auto& [type, value] : wrongValues(json(good).value(key)))
+            QTest::newRow(qPrintable(key + ": " + type))
+                << FakeHub::Reply::json(200, withKey(good, key, value))
+                << failed + QStringLiteral("The hub's answer has no text under \"%1\".").arg(key)
+                << QString();
+    QTest::newRow("no token") << FakeHub::Reply::json(200, withKey(good, "downloadToken", {}))
+                              << "❌ Merge response missing download token" << QString();
+    QTest::newRow("name with folders")
+        << FakeHub::Reply::json(200, withKey(good, "filename", R"("../../x/evil.pdf")"))
+        << "✅ Merged → "
+        << "evil.pdf";
+    QTest::newRow("name not for Windows")
+        << FakeHub::Reply::json(200, withKey(good, "filename", R"("CON.pdf")"))
+        << failed + "Invalid file name from hub" << QString();
+}
+
+void HostileHubTest::pdfMerge() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QString, outcome);
+    QFETCH(QString, saved);
+    m_hub->route("GET", QStringLiteral("/api/pdf/status"),
+                 FakeHub::Reply::json(200, R"({"ghostscriptAvailable":true})"));
+    m_hub->route("POST", QStringLiteral("/api/pdf/merge"), reply);
+    m_hub->route("GET", QStringLiteral("/api/pdf/download/t1"),
+                 {.body = "%PDF-1.4 merged", .headers = {{"Content-Type", "application/pdf"}}});
+    m_api.token = QStringLiteral("tok");
+    QTemporaryDir in;
+    QTemporaryDir out;
+    QStringList picked;
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        QFile pdf(in.filePath(QString::fromLatin1(name)));
+        QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4") > 0);
+        picked << pdf.fileName();
+    }
+    auto dialogs = std::make_unique<ScriptedFileDialogs>();
+    dialogs->fileAnswers = {picked};
+    dialogs->folderAnswers = {out.path()};
+    FileDialogs::setInstance(std::move(dialogs));
+    auto* screen = new PdfToolsScreen(m_api);
+    QVERIFY(show({screen}));
+    ToolTab* merge = screen->toolTab(PdfToolsScreen::mergeTool);
+    QVERIFY(clickLands(merge->browseArea()));
+    QVERIFY(clickLands(merge->folderButton()));
+    FileDialogs::setInstance(nullptr);
+    QVERIFY(clickLands(merge->runButton()));
+    QVERIFY(m_hub->waitForRequests(2)); // the engine check and the upload
+    QVERIFY(screen->isBusy(PdfToolsScreen::mergeTool));
+
+    // While the job runs, the other tab takes clicks.
+    QVERIFY(clickLands(screen->tabBar()->tab(PdfToolsScreen::grayTool)));
+    QTRY_COMPARE(screen->tabController()->index(), int(PdfToolsScreen::grayTool));
+    if (reply.mode == FakeHub::Reply::Mode::NoAnswer || reply.mode == FakeHub::Reply::Mode::Stall) {
+        QVERIFY(m_hub->passSentinel());
+        QVERIFY(screen->isBusy(PdfToolsScreen::mergeTool)); // no time limit for an upload
+        m_hub.reset();                                      // the connection breaks
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isBusy(PdfToolsScreen::mergeTool), kRowTimeoutMs);
+    const std::optional<JobStatus> status = screen->status(PdfToolsScreen::mergeTool);
+    QVERIFY(status);
+    QVERIFY2(status->text.startsWith(outcome), qPrintable(status->text));
+    QCOMPARE(screen->files(PdfToolsScreen::mergeTool), saved.isEmpty() ? picked : QStringList());
+    QCOMPARE(screen->outputDir(PdfToolsScreen::mergeTool), std::optional(out.path()));
+    // Only a whole result is saved, and only in the chosen folder.
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+             saved.isEmpty() ? QStringList() : QStringList{saved});
+    QVERIFY(clickLands(screen->tabBar()->tab(PdfToolsScreen::mergeTool)));
+    QTRY_COMPARE(screen->tabController()->index(), int(PdfToolsScreen::mergeTool));
 }
 
 // --- Redirects -----------------------------------------------------------------------------------

@@ -143,6 +143,25 @@ private:
         m_window->show();
         return QTest::qWaitForWindowExposed(m_window.get());
     }
+    // The PDF tools with two PDFs of `in` picked for a merge into `out`, and the merge started.
+    PdfToolsScreen* startMerge(const QTemporaryDir& in, const QString& out, QStringList& picked) {
+        for (const char* name : {"a.pdf", "b.pdf"}) {
+            QFile pdf(in.filePath(QString::fromLatin1(name)));
+            if (!pdf.open(QIODevice::WriteOnly) || pdf.write("%PDF-1.4") <= 0)
+                return nullptr;
+            picked << pdf.fileName();
+        }
+        auto dialogs = std::make_unique<ScriptedFileDialogs>();
+        dialogs->fileAnswers = {picked};
+        dialogs->folderAnswers = {out};
+        FileDialogs::setInstance(std::move(dialogs));
+        auto* screen = new PdfToolsScreen(m_api);
+        ToolTab* merge = screen->toolTab(PdfToolsScreen::mergeTool);
+        const bool started = show({screen}) && clickLands(merge->browseArea()) &&
+                             clickLands(merge->folderButton()) && clickLands(merge->runButton());
+        FileDialogs::setInstance(nullptr);
+        return started ? screen : nullptr;
+    }
     // The request count once the one the click sends has arrived; -1 when none came.
     int clickSends(QWidget* widget) {
         const int before = int(m_hub->requests().size());
@@ -505,22 +524,8 @@ void HostileHubTest::pdfMerge() {
     QTemporaryDir in;
     QTemporaryDir out;
     QStringList picked;
-    for (const char* name : {"a.pdf", "b.pdf"}) {
-        QFile pdf(in.filePath(QString::fromLatin1(name)));
-        QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4") > 0);
-        picked << pdf.fileName();
-    }
-    auto dialogs = std::make_unique<ScriptedFileDialogs>();
-    dialogs->fileAnswers = {picked};
-    dialogs->folderAnswers = {out.path()};
-    FileDialogs::setInstance(std::move(dialogs));
-    auto* screen = new PdfToolsScreen(m_api);
-    QVERIFY(show({screen}));
-    ToolTab* merge = screen->toolTab(PdfToolsScreen::mergeTool);
-    QVERIFY(clickLands(merge->browseArea()));
-    QVERIFY(clickLands(merge->folderButton()));
-    FileDialogs::setInstance(nullptr);
-    QVERIFY(clickLands(merge->runButton()));
+    PdfToolsScreen* screen = startMerge(in, out.path(), picked);
+    QVERIFY(screen);
     QVERIFY(m_hub->waitForRequests(2)); // the engine check and the upload
     QVERIFY(screen->isBusy(PdfToolsScreen::mergeTool));
 
@@ -666,21 +671,8 @@ void HostileHubTest::markupShowsAsTyped() {
         QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           list->viewport()->mapTo(m_window.get(), card.center()));
     } else {
-        for (const char* name : {"a.pdf", "b.pdf"}) {
-            QFile pdf(folder.filePath(QString::fromLatin1(name)));
-            QVERIFY(pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4") > 0);
-        }
-        auto dialogs = std::make_unique<ScriptedFileDialogs>();
-        dialogs->fileAnswers = {{folder.filePath("a.pdf"), folder.filePath("b.pdf")}};
-        dialogs->folderAnswers = {folder.path()};
-        FileDialogs::setInstance(std::move(dialogs));
-        auto* pdfTools = new PdfToolsScreen(m_api);
-        QVERIFY(show({pdfTools}));
-        ToolTab* merge = pdfTools->toolTab(PdfToolsScreen::mergeTool);
-        QVERIFY(clickLands(merge->browseArea()));
-        QVERIFY(clickLands(merge->folderButton()));
-        FileDialogs::setInstance(nullptr);
-        QVERIFY(clickLands(merge->runButton()));
+        QStringList picked;
+        QVERIFY(startMerge(folder, folder.path(), picked));
     }
 
     const auto labelShows = [this](const QString& text) {

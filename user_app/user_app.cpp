@@ -30,7 +30,7 @@ void UserApp::replaceHome(std::unique_ptr<QWidget> page) {
     QWidget* old = m_home;
     m_home = page.release();
     m_home->setParent(this);
-    m_layout->replaceWidget(old, m_home);
+    delete m_layout->replaceWidget(old, m_home); // the old page's layout item is ours to delete
     old->hide();
     old->deleteLater();
 

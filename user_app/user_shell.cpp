@@ -34,7 +34,7 @@ void UserShell::refresh() {
     m_shownScreen = _screen;
     QWidget* old = m_stage;
     m_stage = createStageScreen();
-    m_layout->replaceWidget(old, m_stage);
+    delete m_layout->replaceWidget(old, m_stage); // the old screen's layout item is ours to delete
     old->hide();
     old->deleteLater();
     m_stage->show();

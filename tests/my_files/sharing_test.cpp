@@ -422,6 +422,7 @@ void SharingTest::enterWhileSendingStartsNothing() {
     QVERIFY(send->isBusy() && !send->isEnabled());
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Return);
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Enter);
+    QVERIFY(m_hub->waitForRequests(1)); // the sentinel overtakes a request still on its way
     QVERIFY(m_hub->passSentinel());
     QCOMPARE(countOf(sendPath), 1);
     m_hub->release();

@@ -4,13 +4,15 @@
 #include "services/multipart_body.h"
 
 #include <QByteArrayView>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QDateTime>
+#include <QFuture>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QThread>
 #include <exception>
 #include <memory>
@@ -30,6 +32,11 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
         co_return decodeAnswer(status, body, fallback);
     QJsonObject answer;
     std::exception_ptr failure;
+    // The end is awaited through a future: QThread::finished is a private signal, whose empty
+    // argument QCoro would bind a reference to.
+    QPromise<void> decoded;
+    QFuture<void> done = decoded.future();
+    decoded.start();
     // Should this call be dropped while it waits, the thread still ends before what it uses.
     const auto joined = [](QThread* thread) {
         thread->wait();
@@ -42,10 +49,11 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
             } catch (...) {
                 failure = std::current_exception();
             }
+            decoded.finish();
         }),
         joined);
     worker->start();
-    co_await qCoro(worker.get(), &QThread::finished);
+    co_await done;
     if (failure)
         std::rethrow_exception(failure);
     co_return answer;

@@ -18,8 +18,9 @@
 SwipeToDismiss::SwipeToDismiss(QAbstractItemView* view)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_animation(new QVariantAnimation(this)) {
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     m_view->installEventFilter(this);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setOffset(value.toReal()); });
@@ -96,7 +97,7 @@ bool SwipeToDismiss::eventFilter(QObject* watched, QEvent* event) {
         dismiss(m_view->currentIndex());
         return true;
     }
-    if (watched != m_view->viewport() || m_synthesizing)
+    if (watched != m_viewport || m_synthesizing)
         return false;
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&

@@ -56,6 +56,9 @@ private:
     [[nodiscard]] qreal rowWidth() const;
 
     QAbstractItemView* m_view;
+    // The view's viewport as it was given: events reach it while the view is destroyed, when the
+    // view can no longer be asked for it.
+    QWidget* m_viewport;
     QVariantAnimation* m_animation;
     QPersistentModelIndex m_index; // the row on the move
     QRectF m_lastRowRect;

@@ -7,6 +7,7 @@
 #include "core/ui/icon_button.h"
 #include "core/ui/pill.h"
 #include "core/ui/progress_ring.h"
+#include "core/ui/radio_list.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/text_field.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
@@ -106,6 +108,9 @@ class WidgetKitTest : public QObject {
 
 private slots:
     void initTestCase();
+
+    void pressedPiecesShowHoverOnScreen_data();
+    void pressedPiecesShowHoverOnScreen();
 
     void textFieldOutlineOnlyWhileFocused_data();
     void textFieldOutlineOnlyWhileFocused();
@@ -423,6 +428,64 @@ void WidgetKitTest::cardClicksOnlyWhenClickable() {
     card->setFocus();
     QTest::keyClick(card, Qt::Key_Return);
     QCOMPARE(clicked.count(), clicks);
+}
+
+// What the window shows on screen, not a fresh rendering: a piece that did not repaint when the
+// pointer came or went still shows its old state here.
+QColor onScreen(QWidget* window, const QPoint& at) {
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
+}
+
+void WidgetKitTest::pressedPiecesShowHoverOnScreen_data() {
+    QTest::addColumn<QString>("piece");
+    QTest::newRow("chip") << "chip";
+    QTest::newRow("icon button") << "icon button";
+    QTest::newRow("text button") << "text button";
+    QTest::newRow("radio row") << "radio row";
+    QTest::newRow("clickable card") << "card";
+}
+void WidgetKitTest::pressedPiecesShowHoverOnScreen() {
+    QFETCH(QString, piece);
+    Window window;
+    QVERIFY(window.ready());
+    QWidget* widget = nullptr;
+    if (piece == QLatin1String("chip")) {
+        widget = new Chip(QStringLiteral("Invoices"), window.get());
+    } else if (piece == QLatin1String("icon button")) {
+        widget =
+            new IconButton(QStringLiteral("code"), QStringLiteral("Developer Info"), window.get());
+    } else if (piece == QLatin1String("text button")) {
+        widget = new Button(QStringLiteral("Search again"), Button::Style::Text, window.get());
+    } else if (piece == QLatin1String("radio row")) {
+        auto* list = new RadioList(window.get());
+        list->setItems({QStringLiteral("http://127.0.0.1:1")});
+        list->resize(300, RadioItem::kHeight);
+        widget = list->rows().first();
+    } else {
+        auto* card = new Card(window.get());
+        card->setClickable(true);
+        card->resize(200, 80);
+        widget = card;
+    }
+    QWidget* placed = widget->parentWidget() == window.get() ? widget : widget->parentWidget();
+    if (placed->size().isEmpty() || placed == widget)
+        placed->resize(placed->size().expandedTo(widget->sizeHint()));
+    placed->move(100, 100);
+    placed->show();
+    QTest::mouseMove(window.get(), QPoint(700, 500));
+    // A point of the state layer clear of text: beside a radio row's mark, inside a card's shadow.
+    const QPoint local(piece == QLatin1String("card") ? 20 : 6, widget->height() / 2);
+    const QPoint inside = widget->mapTo(window.get(), local);
+    const QColor rest = widget->grab().toImage().pixelColor(local);
+    QTRY_COMPARE(onScreen(window.get(), inside), rest);
+
+    QTest::mouseMove(window.get(), inside);
+    QTRY_VERIFY2(onScreen(window.get(), inside) != rest, qPrintable(describe(rest)));
+    QTest::mouseMove(window.get(), QPoint(700, 500));
+    QTRY_COMPARE(onScreen(window.get(), inside), rest);
 }
 
 void WidgetKitTest::chipSelection_data() {

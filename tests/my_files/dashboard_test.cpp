@@ -18,12 +18,14 @@
 #include "support/network_watch.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTest>
@@ -102,6 +104,7 @@ private slots:
     void cardReadsRecordsDefensively_data();
     void cardReadsRecordsDefensively();
     void cardsShowThePadlockOnlyForLockedFiles();
+    void screenReadersReadWhatTheCardsPaint();
     void failedLoadChangesNoList_data();
     void failedLoadChangesNoList();
     void treeWithoutFoldersHidesTheChipsRow();
@@ -113,6 +116,8 @@ private slots:
     void rootReturnsToTheSelectedTabWithoutARequest();
     void overtakenFolderLoadIsDropped_data();
     void overtakenFolderLoadIsDropped();
+    void clickThatChangesItsRowKeepsTheClickedWidget_data();
+    void clickThatChangesItsRowKeepsTheClickedWidget();
 
     void blankSearchTextSendsNothing();
     void searchSendsTheTrimmedTextOnEveryChange();
@@ -375,6 +380,22 @@ void DashboardTest::cardsShowThePadlockOnlyForLockedFiles() {
              QStringLiteral("b.docx"));
 }
 
+void DashboardTest::screenReadersReadWhatTheCardsPaint() {
+    open();
+    QVERIFY(loaded());
+    QListView* view = list("sharedList")->view();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list && list->tableInterface());
+    QAccessibleInterface* card = list->tableInterface()->cellAt(0, 0);
+    QVERIFY(card);
+    // The name as the card's name, the detail line it paints (size, then owner) as description.
+    QCOMPARE(card->text(QAccessible::Name), QStringLiteral("c.xlsx"));
+    QCOMPARE(card->text(QAccessible::Description), QStringLiteral("5 B • Ana"));
+    const FileCard::Content mine = FileCard::contentOf(
+        QJsonDocument::fromJson(R"({"filename": "b.docx", "file_size": 2048})").object());
+    QCOMPARE(FileCard::detailText(mine), QStringLiteral("2.0 KB"));
+}
+
 void DashboardTest::failedLoadChangesNoList_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<FakeHub::Reply>("reply");
@@ -555,6 +576,51 @@ void DashboardTest::overtakenFolderLoadIsDropped() {
 }
 
 // --- Search -----------------------------------------------------------------------------------
+
+// A click whose handler changes the row at once (no request in between) must not delete the
+// clicked widget inside its own signal.
+void DashboardTest::clickThatChangesItsRowKeepsTheClickedWidget_data() {
+    QTest::addColumn<bool>("breadcrumb");
+    QTest::newRow("folder chip") << false;
+    QTest::newRow("breadcrumb link") << true;
+}
+void DashboardTest::clickThatChangesItsRowKeepsTheClickedWidget() {
+    QFETCH(bool, breadcrumb);
+    const QJsonArray first = QJsonDocument::fromJson(R"([{"id": 7, "name": "Contracts"}])").array();
+    const QJsonArray second = QJsonDocument::fromJson(R"([{"id": 8, "name": "Photos"}])").array();
+    FolderChipsRow chips;
+    BreadcrumbBar path;
+    QWidget* row = breadcrumb ? static_cast<QWidget*>(&path) : &chips;
+    row->resize(400, 60);
+    const auto show = [&](const QJsonArray& folders) {
+        if (breadcrumb)
+            path.setPath(folders, std::nullopt);
+        else
+            chips.setFolders(folders);
+    };
+    const auto shown = [&]() -> QAbstractButton* {
+        if (breadcrumb)
+            return path.links().value(0);
+        return chips.folderChips().value(0);
+    };
+    show(first);
+    row->show();
+    QVERIFY(QTest::qWaitForWindowExposed(row));
+    QPointer<QAbstractButton> clicked = shown();
+    QVERIFY(clicked);
+    bool aliveInItsSignal = false;
+    const auto onChosen = [&] {
+        show(second);
+        aliveInItsSignal = !clicked.isNull() && clicked->isHidden();
+    };
+    connect(&chips, &FolderChipsRow::folderChosen, this, onChosen);
+    connect(&path, &BreadcrumbBar::folderChosen, this, onChosen);
+
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QVERIFY(aliveInItsSignal);
+    QCOMPARE(shown()->text(), QString::fromLatin1(breadcrumb ? "Photos" : "Photos (0)"));
+    QTRY_VERIFY(clicked.isNull()); // gone once the event loop runs
+}
 
 void DashboardTest::blankSearchTextSendsNothing() {
     open();

@@ -1,7 +1,9 @@
+#include "core/app_info.h"
 #include "core/theme.h"
 #include "features/splash/splash_screen.h"
 #include "support/posted_events.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -132,6 +134,15 @@ private Q_SLOTS:
         QCOMPARE(built, 1);
         QVERIFY(!splash->handOverTimer().isActive());
         QVERIFY(alive);
+    }
+
+    // Everything the splash paints is text to a screen reader too.
+    void screenReadersReadThePaintedTexts() {
+        QAccessibleInterface* splash = QAccessible::queryAccessibleInterface(m_splash.get());
+        QVERIFY(splash);
+        QCOMPARE(splash->text(QAccessible::Name), QStringLiteral("Tarnel"));
+        QCOMPARE(splash->text(QAccessible::Description),
+                 QStringLiteral("Filesystem\nDeveloped by ") + AppInfo::developerName);
     }
 
 private:

@@ -81,8 +81,7 @@ FakeHub::FakeHub(QObject* parent)
 }
 
 FakeHub::~FakeHub() {
-    // Connections still open close when the server goes, after this body: their handlers must
-    // not reach the state by then.
+    // The open connections close with the server, after the members their handlers use.
     for (QTcpSocket* socket : m_state.keys())
         socket->disconnect(this);
 }

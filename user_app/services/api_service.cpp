@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "services/multipart_body.h"
 
+#include <QByteArrayView>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDateTime>
@@ -131,6 +132,7 @@ QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path) {
 QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths,
                                                  UploadOptions options) {
     const QUrl url = urlFor(path);
+    // By design the boundary comes from the clock; it is not checked against the files.
     const QByteArray boundary =
         "boundary" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
     // Every file is opened before anything is sent; one that cannot be opened fails the call here.

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QStringDecoder>
 
 bool NetworkError::hubUnreachable() const noexcept {
     switch (m_code) {
@@ -21,14 +20,14 @@ bool NetworkError::hubUnreachable() const noexcept {
 }
 
 QString errorText(const std::exception& error) {
-    // Deliberately every occurrence, wherever it stands, not only a leading one.
+    // By design every "Exception: " goes, wherever it stands, not only a leading one.
     return QString::fromUtf8(error.what()).remove(QStringLiteral("Exception: "));
 }
 
 QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = utf8.decode(body);
-    if (utf8.hasError())
+    // Checked in place: decoding a listing of many files into a string only to check it took
+    // as long again as copying it.
+    if (!QByteArrayView(body).isValidUtf8())
         throw FormatError(QStringLiteral("The hub's answer is not valid UTF-8."));
 
     // Parsed inside a list so that any JSON value, not only an object or a list, is recognised.

@@ -21,12 +21,9 @@ bool isActivationKey(const QKeyEvent& event) {
 } // namespace
 
 Button::Button(const QString& text, Style style, QWidget* parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
     , m_style(style)
     , m_ring(new ProgressRing(this)) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_ring->setDiameter(kBusyRingDiameter);
     m_ring->setStrokeWidth(kBusyRingStroke);
@@ -214,7 +211,7 @@ void Button::paintEvent(QPaintEvent*) {
         painter.setBrush(c.container);
         painter.drawRoundedRect(area, r, r);
     }
-    if (const qreal layer = m_busy ? 0 : StateLayer::opacity(*this, isDown()); layer > 0) {
+    if (const qreal layer = m_busy ? 0 : stateLayer(); layer > 0) {
         painter.setBrush(Palette::tint(c.content, layer));
         painter.drawRoundedRect(area, r, r);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/ui/pressable.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
@@ -10,7 +11,7 @@ class ProgressRing;
 // A text button in one of three styles. Primary is the raised button of the theme; Outlined and
 // Text are the quieter actions beside it. A busy button shows a small progress ring in place of
 // its label, keeps its size and ignores clicks.
-class Button : public QAbstractButton {
+class Button : public Pressable {
     Q_OBJECT
 
 public:

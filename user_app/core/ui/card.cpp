@@ -13,10 +13,7 @@
 
 Card::Card(QWidget* parent)
     : QWidget(parent) {
-    // Made here, not in the initialiser list: adding it sends events that event() handles
-    // with the fields below.
     m_layout = new QVBoxLayout(this);
-    setAttribute(Qt::WA_Hover);
     m_layout->setContentsMargins(shadowMargins() +
                                  QMargins(kPadding, kPadding, kPadding, kPadding));
 }
@@ -49,18 +46,14 @@ void Card::paint(QPainter& painter, const QRectF& cardRect, qreal stateLayer) {
 
 void Card::setClickable(bool clickable) {
     m_clickable = clickable;
+    // Only a clickable card shows hover, and WA_Hover makes it repaint when the pointer passes.
+    setAttribute(Qt::WA_Hover, clickable);
     setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
     if (clickable)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
     update();
-}
-
-bool Card::event(QEvent* event) {
-    if (m_clickable && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave))
-        update();
-    return QWidget::event(event);
 }
 
 void Card::paintEvent(QPaintEvent*) {

@@ -10,10 +10,7 @@
 #include <cmath>
 
 Chip::Chip(const QString& text, QWidget* parent)
-    : QAbstractButton(parent) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    : Pressable(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(textFont(TextStyle::Label, font()));
     setText(text);
@@ -65,7 +62,7 @@ void Chip::paintEvent(QPaintEvent*) {
     const QRectF shape =
         painter.pen().style() == Qt::NoPen ? area : area.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(shape, kRadius, kRadius);
-    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+    if (const qreal layer = stateLayer(); layer > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::tint(content, layer));
         painter.drawRoundedRect(area, kRadius, kRadius);

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/ui/pressable.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
 
 // A compact outlined choice or action. A selectable chip toggles on click and shows its selected
 // state as a tinted container.
-class Chip : public QAbstractButton {
+class Chip : public Pressable {
     Q_OBJECT
 
 public:

@@ -8,12 +8,9 @@
 #include <QPainter>
 
 IconButton::IconButton(const QString& iconName, const QString& toolTip, QWidget* parent)
-    : QAbstractButton(parent)
+    : Pressable(parent)
     , m_iconName(iconName)
     , m_iconColor(Role::secondaryText) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(kSize, kSize);
     setToolTip(toolTip);
     setAccessibleName(toolTip);
@@ -46,7 +43,7 @@ void IconButton::paintEvent(QPaintEvent*) {
     const QColor color = isEnabled() ? m_iconColor
                                      : Palette::tint(AppTheme::current().colorScheme.onSurface,
                                                      StateLayer::kDisabledContent);
-    if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+    if (const qreal layer = stateLayer(); layer > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::tint(color, layer));
         painter.drawEllipse(QRectF(rect()));

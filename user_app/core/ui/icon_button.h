@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "core/ui/pressable.h"
+
 #include <QColor>
 #include <QString>
 
 // A round button that shows only an icon. Its tooltip is its accessible name: an icon button has
 // no other visible text.
-class IconButton : public QAbstractButton {
+class IconButton : public Pressable {
     Q_OBJECT
 
 public:

@@ -2,23 +2,19 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
-#include "core/ui/state_layer.h"
+#include "core/ui/pressable.h"
 #include "core/ui/text_style.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 
-class NavigationBar::ItemButton : public QAbstractButton {
+class NavigationBar::ItemButton : public Pressable {
 public:
     ItemButton(const Item& item, QWidget* parent)
-        : QAbstractButton(parent)
+        : Pressable(parent)
         , m_item(item) {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setCheckable(true);
         setAutoExclusive(false);
         setText(item.label);
@@ -29,18 +25,12 @@ protected:
     // The owner decides the selection.
     void nextCheckState() override {}
 
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-            update();
-        return QAbstractButton::event(event);
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const bool selected = isChecked();
         const QColor content = selected ? Role::accent : Role::muted;
-        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
+        if (const qreal layer = stateLayer(); layer > 0)
             painter.fillRect(rect(), Palette::tint(content, layer));
 
         // The selected item's label grows from caption to label size.

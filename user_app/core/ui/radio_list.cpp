@@ -1,10 +1,11 @@
 #include "core/ui/radio_list.h"
 
 #include "core/theme.h"
+#include "core/ui/discard_later.h"
+#include "core/ui/pressable.h"
 #include "core/ui/state_layer.h"
 #include "core/ui/text_style.h"
 
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,8 +19,7 @@ QFont labelFont(QFont font) {
 
 RadioItem::RadioItem(const QString& text, QWidget* parent)
     : QRadioButton(text, parent) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
+    Pressable::makePressable(*this);
     setAutoExclusive(false);
     setFont(labelFont(font()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -41,12 +41,6 @@ bool RadioItem::hitButton(const QPoint& pos) const {
 void RadioItem::nextCheckState() {
     if (!isChecked())
         setChecked(true);
-}
-
-bool RadioItem::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QRadioButton::event(event);
 }
 
 void RadioItem::paintEvent(QPaintEvent*) {
@@ -94,12 +88,7 @@ void RadioList::setItems(const QStringList& items) {
     if (items == m_items)
         return;
     m_items = items;
-    // The old rows may be inside their own click handler (a choice that changes the list).
-    for (RadioItem* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
+    discardLater(m_rows); // a choice may change the list
     for (const QString& item : items) {
         auto* row = new RadioItem(item, this);
         connect(row, &RadioItem::clicked, this, [this, row] { choose(row); });

@@ -29,7 +29,6 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     // A click never clears the mark: a choice is changed by choosing another row.
     void nextCheckState() override;
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -11,12 +11,6 @@ ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
     setAttribute(Qt::WA_Hover);
 }
 
-bool ScrollBar::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QScrollBar::event(event);
-}
-
 void ScrollBar::paintEvent(QPaintEvent*) {
     if (maximum() <= minimum())
         return;

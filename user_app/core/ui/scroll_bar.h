@@ -14,6 +14,5 @@ public:
     explicit ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
 protected:
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

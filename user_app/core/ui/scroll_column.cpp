@@ -41,3 +41,12 @@ ScrollColumn::ScrollColumn(int maxWidth, QWidget* parent)
     rows->addStretch(kSideStretch);
     setWidget(content);
 }
+
+ScrollColumn* ScrollColumn::fill(QWidget& page, int maxWidth, int spacing) {
+    auto* outer = new QVBoxLayout(&page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScrollColumn(maxWidth, &page);
+    outer->addWidget(scroll);
+    scroll->columnLayout()->setSpacing(spacing);
+    return scroll;
+}

@@ -13,6 +13,8 @@ public:
     static constexpr int kPadding = 24;
 
     explicit ScrollColumn(int maxWidth, QWidget* parent = nullptr);
+    // Fills `page` with a scroll column, edge to edge, whose sections are `spacing` apart.
+    static ScrollColumn* fill(QWidget& page, int maxWidth, int spacing);
 
     [[nodiscard]] QWidget* column() const { return m_column; }
     [[nodiscard]] QVBoxLayout* columnLayout() const { return m_layout; }

@@ -5,6 +5,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/card.cpp ${CMAKE_CURRENT_LIST_DIR}/card.h
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp ${CMAKE_CURRENT_LIST_DIR}/chip.h
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp ${CMAKE_CURRENT_LIST_DIR}/dialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/discard_later.h
   ${CMAKE_CURRENT_LIST_DIR}/easing.cpp ${CMAKE_CURRENT_LIST_DIR}/easing.h
   ${CMAKE_CURRENT_LIST_DIR}/error_band.cpp ${CMAKE_CURRENT_LIST_DIR}/error_band.h
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp ${CMAKE_CURRENT_LIST_DIR}/icon.h
@@ -12,6 +13,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/icon_view.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_view.h
   ${CMAKE_CURRENT_LIST_DIR}/overlay.cpp ${CMAKE_CURRENT_LIST_DIR}/overlay.h
   ${CMAKE_CURRENT_LIST_DIR}/pill.cpp ${CMAKE_CURRENT_LIST_DIR}/pill.h
+  ${CMAKE_CURRENT_LIST_DIR}/pressable.cpp ${CMAKE_CURRENT_LIST_DIR}/pressable.h
   ${CMAKE_CURRENT_LIST_DIR}/progress_ring.cpp ${CMAKE_CURRENT_LIST_DIR}/progress_ring.h
   ${CMAKE_CURRENT_LIST_DIR}/pushed_page.cpp ${CMAKE_CURRENT_LIST_DIR}/pushed_page.h
   ${CMAKE_CURRENT_LIST_DIR}/radio_list.cpp ${CMAKE_CURRENT_LIST_DIR}/radio_list.h
@@ -19,6 +21,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shadow.cpp ${CMAKE_CURRENT_LIST_DIR}/shadow.h
   ${CMAKE_CURRENT_LIST_DIR}/snack_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/snack_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/state_layer.cpp ${CMAKE_CURRENT_LIST_DIR}/state_layer.h
+  ${CMAKE_CURRENT_LIST_DIR}/surface.cpp ${CMAKE_CURRENT_LIST_DIR}/surface.h
   ${CMAKE_CURRENT_LIST_DIR}/status_badge.cpp ${CMAKE_CURRENT_LIST_DIR}/status_badge.h
   ${CMAKE_CURRENT_LIST_DIR}/text_field.cpp ${CMAKE_CURRENT_LIST_DIR}/text_field.h
   ${CMAKE_CURRENT_LIST_DIR}/text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/text_style.h

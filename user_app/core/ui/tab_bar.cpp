@@ -1,25 +1,21 @@
 #include "core/ui/tab_bar.h"
 
 #include "core/theme.h"
-#include "core/ui/state_layer.h"
+#include "core/ui/pressable.h"
 #include "core/ui/tab_controller.h"
 #include "core/ui/text_style.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-class TabBar::Tab : public QAbstractButton {
+class TabBar::Tab : public Pressable {
 public:
     Tab(const QString& text, QWidget* parent)
-        : QAbstractButton(parent) {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        : Pressable(parent) {
         setCheckable(true);
         // The bar decides which tab is selected; a click only asks for it.
         setAutoExclusive(false);
@@ -40,16 +36,10 @@ public:
 protected:
     void nextCheckState() override {}
 
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-            update();
-        return QAbstractButton::event(event);
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QColor content = isChecked() ? Role::accent : Role::muted;
-        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0)
+        if (const qreal layer = stateLayer(); layer > 0)
             painter.fillRect(rect(), Palette::tint(content, layer));
         painter.setPen(content);
         const QRectF area = QRectF(rect()).adjusted(kLabelPadding, 0, -kLabelPadding, 0);

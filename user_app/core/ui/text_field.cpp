@@ -176,12 +176,6 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool TextField::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-        update();
-    return QWidget::event(event);
-}
-
 void TextField::resizeEvent(QResizeEvent*) {
     layoutChildren();
 }

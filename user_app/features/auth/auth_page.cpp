@@ -30,13 +30,9 @@ AuthPage::AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QSt
                    QWidget* parent)
     : QWidget(parent)
     , m_fields(new QVBoxLayout) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(kMaxWidth, this);
-    outer->addWidget(scroll);
+    const ScrollColumn* scroll = ScrollColumn::fill(*this, kMaxWidth, kSectionSpacing);
     QWidget* column = scroll->column();
     QVBoxLayout* layout = scroll->columnLayout();
-    layout->setSpacing(kSectionSpacing);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(kHeaderSpacing);

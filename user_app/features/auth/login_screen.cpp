@@ -29,6 +29,7 @@ LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayNam
     _passController =
         m_page->addPasswordField(QStringLiteral("Password"), QStringLiteral("passwordField"));
     _passController->setFocus(Qt::OtherFocusReason); // the password is typed at once
+    // Enter signs in again even while a sign-in runs (the busy button ignores clicks only).
     connect(_passController, &TextField::submitted, this, [this] { _login(); });
     connect(m_page->button(), &Button::clicked, this, [this] { _login(); });
     refresh();

@@ -28,14 +28,17 @@ private:
     void refresh();
     QCoro::Task<> _login();
 
+    // What the screen is given.
     ApiService& m_api;
     QString m_inviteCode;
     QString m_displayName;
     std::function<void()> m_onLoginSuccess;
 
-    TextField* _passController = nullptr;
+    // State, by the design's names.
     bool _isLoading = false;
     std::optional<QString> _error;
 
+    // Widgets, made once and refreshed from the state (the fields by the design's names).
+    TextField* _passController = nullptr;
     AuthPage* m_page = nullptr;
 };

@@ -30,15 +30,18 @@ private:
     void refresh();
     QCoro::Task<> _setPassword();
 
+    // What the screen is given.
     ApiService& m_api;
     QString m_displayName;
     QString m_inviteCode;
     std::function<void()> m_onSetupComplete;
 
-    TextField* _passController = nullptr;
-    TextField* _confirmController = nullptr;
+    // State, by the design's names.
     bool _isLoading = false;
     std::optional<QString> _error;
 
+    // Widgets, made once and refreshed from the state (the fields by the design's names).
+    TextField* _passController = nullptr;
+    TextField* _confirmController = nullptr;
     AuthPage* m_page = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/ui/radio_list.h"
 #include "core/ui/scroll_column.h"
 #include "core/ui/status_badge.h"
+#include "core/ui/surface.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
 #include "services/api_service.h"
@@ -31,7 +32,6 @@ constexpr int kSmallIconSize = 18;
 constexpr int kSmallIconGap = 8;
 constexpr int kPanelPadding = 16;
 constexpr int kPanelSpacing = 12;
-constexpr qreal kPanelRadius = 12;
 constexpr qreal kManualFillTint = 0.06;
 constexpr qreal kManualEdgeTint = 0.5;
 constexpr int kInvitePixelSize = 18;
@@ -43,32 +43,6 @@ constexpr int kPortMinWidth = 96;
 
 const QString kDefaultPort = QStringLiteral("8080");
 const QString kInvalidCode = QStringLiteral("Invalid invite code");
-
-// A rounded box that groups part of the form, filled and optionally edged.
-class Panel : public QWidget {
-public:
-    Panel(const QColor& fill, const QColor& edge, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_edge(edge) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(m_fill);
-        if (m_edge.alpha() > 0)
-            painter.setPen(QPen(m_edge, 1));
-        else
-            painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius,
-                                kPanelRadius);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_edge;
-};
 
 QLabel* iconLabel(const QString& name, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -93,6 +67,7 @@ QString lookupFailure(const std::exception& error) {
         network && network->hubUnreachable())
         return QStringLiteral("Cannot reach the office hub. Check the IP address and port.");
     const QString text = QString::fromUtf8(error.what());
+    // By design, "404" anywhere in the text counts as an unknown code, not only as a status.
     if (text.contains(kInvalidCode) || text.contains(QLatin1String("404")))
         return kInvalidCode;
     return QStringLiteral("Could not connect: ") + errorText(error);
@@ -116,15 +91,18 @@ ConnectScreen::~ConnectScreen() = default;
 
 void ConnectScreen::buildWidgets() {
     setAutoFillBackground(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollColumn(kMaxWidth, this);
-    outer->addWidget(scroll);
+    const ScrollColumn* scroll = ScrollColumn::fill(*this, kMaxWidth, kSectionSpacing);
     QWidget* column = scroll->column();
     QVBoxLayout* layout = scroll->columnLayout();
-    layout->setSpacing(kSectionSpacing);
+    // Made in this order, which is also the order of the keyboard focus.
+    layout->addLayout(buildHeader(column));
+    layout->addWidget(buildHubChoice(column));
+    layout->addWidget(buildManualSection(column));
+    buildInviteForm(column, layout);
+}
 
-    // Badge, title and status line.
+// The badge, the title and the status line.
+QLayout* ConnectScreen::buildHeader(QWidget* column) {
     auto* header = new QVBoxLayout;
     header->setSpacing(kHeaderSpacing);
     m_badge = new StatusBadge(column);
@@ -144,10 +122,12 @@ void ConnectScreen::buildWidgets() {
     statusRow->addWidget(m_statusText, 0, Qt::AlignVCenter);
     statusRow->addStretch(1);
     header->addLayout(statusRow);
-    layout->addLayout(header);
+    return header;
+}
 
-    // The choice between the hubs that the scan found.
-    m_hubChoice = new Panel(Role::surface, QColor(Qt::transparent), column);
+// The choice between the hubs that the scan found.
+QWidget* ConnectScreen::buildHubChoice(QWidget* column) {
+    m_hubChoice = new Surface(Role::surface, Qt::transparent, column);
     m_hubChoice->setObjectName(QStringLiteral("hubChoice"));
     auto* choiceLayout = new QVBoxLayout(m_hubChoice);
     choiceLayout->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding,
@@ -159,11 +139,13 @@ void ConnectScreen::buildWidgets() {
     choiceLayout->addWidget(m_hubList);
     connect(m_hubList, &RadioList::chosen, this,
             [this](const QString& url) { _tryServerUrl(url); });
-    layout->addWidget(m_hubChoice);
+    return m_hubChoice;
+}
 
-    // Manual address and port.
-    m_manualSection = new Panel(Palette::tint(Role::warning, kManualFillTint),
-                                Palette::tint(Role::warning, kManualEdgeTint), column);
+// The manual address and port, with the test of the hub there.
+QWidget* ConnectScreen::buildManualSection(QWidget* column) {
+    m_manualSection = new Surface(Palette::tint(Role::warning, kManualFillTint),
+                                  Palette::tint(Role::warning, kManualEdgeTint), column);
     m_manualSection->setObjectName(QStringLiteral("manualSection"));
     auto* manual = new QVBoxLayout(m_manualSection);
     manual->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
@@ -208,9 +190,11 @@ void ConnectScreen::buildWidgets() {
     m_connectedText->setObjectName(QStringLiteral("connectedLine"));
     connectedLayout->addWidget(m_connectedText, 1);
     manual->addWidget(m_connectedRow);
-    layout->addWidget(m_manualSection);
+    return m_manualSection;
+}
 
-    // Invite code.
+// The invite code, the error band and the buttons under it, added to `layout`.
+void ConnectScreen::buildInviteForm(QWidget* column, QVBoxLayout* layout) {
     _inviteController = new TextField(QStringLiteral("Invite Code"), column);
     _inviteController->setObjectName(QStringLiteral("inviteField"));
     _inviteController->setHint(QStringLiteral("VELTO-XXXXXX"));
@@ -339,12 +323,12 @@ QString ConnectScreen::_manualUrl() const {
 }
 
 QCoro::Task<> ConnectScreen::_autoDiscover() {
-    const int run = ++m_searchRun;
+    const LatestRequest::Ticket run = m_searchRun.start();
     const QPointer<ConnectScreen> self(this);
     // The frame keeps its own copy of the configuration, so a probe never needs the screen.
     const DiscoveryConfig config = m_discovery;
     const auto superseded = [&] {
-        return !self || m_searchRun != run;
+        return !self || !m_searchRun.isCurrent(run);
     };
 
     for (const QString& candidate : config.candidates) {
@@ -398,7 +382,7 @@ QCoro::Task<> ConnectScreen::_autoDiscover() {
 }
 
 void ConnectScreen::_tryServerUrl(const QString& url) {
-    ++m_searchRun; // the user's choice stands
+    m_searchRun.supersede(); // the user's choice stands
     m_api.baseUrl = url;
     setState([&] {
         _hubFound = true;
@@ -459,7 +443,7 @@ QCoro::Task<> ConnectScreen::_testManualConnection() {
     } else {
         // The tested hub stands: a search still running no longer applies, and its progress
         // display ends with it.
-        ++m_searchRun;
+        m_searchRun.supersede();
         m_api.baseUrl = url;
         setState([&] {
             _hubFound = true;
@@ -521,7 +505,7 @@ QCoro::Task<> ConnectScreen::_connect() {
         });
         co_return;
     }
-    ++m_searchRun; // the screen is left: no search result applies from now on
+    m_searchRun.supersede(); // the screen is left: no search result applies from now on
     m_api.baseUrl = hub;
     m_onInviteFound(accepted->first, code, accepted->second);
     if (self)

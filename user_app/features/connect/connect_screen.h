@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/latest_request.h"
 #include "features/connect/discovery_config.h"
 
 #include <QString>
@@ -14,6 +15,8 @@ class ApiService;
 class Button;
 class ErrorBand;
 class QLabel;
+class QLayout;
+class QVBoxLayout;
 class RadioList;
 class StatusBadge;
 class TextField;
@@ -49,6 +52,10 @@ protected:
 
 private:
     void buildWidgets();
+    [[nodiscard]] QLayout* buildHeader(QWidget* column);
+    [[nodiscard]] QWidget* buildHubChoice(QWidget* column);
+    [[nodiscard]] QWidget* buildManualSection(QWidget* column);
+    void buildInviteForm(QWidget* column, QVBoxLayout* layout);
     void fitStatusLine();
     void setState(const std::function<void()>& change);
     void refresh();
@@ -61,16 +68,15 @@ private:
     QCoro::Task<> _connect();
     void searchAgain();
 
+    // What the screen is given.
     ApiService& m_api;
     InviteFound m_onInviteFound;
     DiscoveryConfig m_discovery;
-    // Counts searches and the events that end one (a hub tested or chosen, the screen left): a
-    // search whose number is no longer current probes no further and changes nothing.
-    int m_searchRun = 0;
+    // The current search; a hub tested or chosen and the screen left end it too. A search that is
+    // no longer current probes no further and changes nothing.
+    LatestRequest m_searchRun;
 
-    TextField* _inviteController = nullptr;
-    TextField* _ipController = nullptr;
-    TextField* _portController = nullptr;
+    // State, by the design's names.
     bool _isLoading = false;
     std::optional<QString> _error;
     bool _isDiscovering = true;
@@ -79,6 +85,10 @@ private:
     std::optional<QString> _connectedUrl;
     QStringList _discoveredHubs;
 
+    // Widgets, made once and refreshed from the state (the fields by the design's names).
+    TextField* _inviteController = nullptr;
+    TextField* _ipController = nullptr;
+    TextField* _portController = nullptr;
     StatusBadge* m_badge = nullptr;
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;

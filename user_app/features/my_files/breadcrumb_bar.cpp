@@ -1,13 +1,13 @@
 #include "features/my_files/breadcrumb_bar.h"
 
 #include "core/theme.h"
+#include "core/ui/discard_later.h"
 #include "core/ui/icon.h"
-#include "core/ui/state_layer.h"
+#include "core/ui/pressable.h"
 #include "core/ui/text_style.h"
 #include "services/hub_json.h"
 
 #include <QAbstractButton>
-#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -19,18 +19,15 @@
 namespace {
 
 // A step of the path: text, with an optional leading icon, that acts as a button.
-class Link : public QAbstractButton {
+class Link : public Pressable {
 public:
     static constexpr int kPadding = 6;
 
     Link(const QString& text, const QString& iconName, const QColor& color, bool strong,
          QWidget* parent)
-        : QAbstractButton(parent)
+        : Pressable(parent)
         , m_iconName(iconName)
         , m_color(color) {
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         QFont label = textFont(TextStyle::Label, font());
         label.setWeight(strong ? QFont::DemiBold : QFont::Normal);
@@ -47,16 +44,10 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-            update();
-        return QAbstractButton::event(event);
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+        if (const qreal layer = stateLayer(); layer > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::tint(m_color, layer));
             painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
@@ -107,8 +98,7 @@ void BreadcrumbBar::setPath(const QJsonArray& breadcrumb, std::optional<qint64> 
         return;
     m_shown = breadcrumb;
     m_shownCurrent = currentFolderId;
-    qDeleteAll(m_pathWidgets);
-    m_pathWidgets.clear();
+    discardLater(m_pathWidgets); // a click on a link may change the path
     m_links.clear();
     m_current.clear();
 

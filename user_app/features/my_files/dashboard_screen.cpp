@@ -55,7 +55,7 @@ QString folderPath(const char* pattern, qint64 id) {
 
 DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     : QWidget(parent)
-    , _api(api)
+    , m_api(api)
     , _tabController(new TabController(tabCount, this))
     , _searchController(new SearchField) {
     setAutoFillBackground(true);
@@ -141,7 +141,7 @@ QWidget* DashboardScreen::buildAppBar() {
 void DashboardScreen::openNotifications() {
     // A fresh screen on each push; closing it reloads nothing here.
     auto* page = new PushedPage(this);
-    auto* screen = new NotificationsScreen(_api);
+    auto* screen = new NotificationsScreen(m_api);
     screen->setOnBack([page = QPointer<PushedPage>(page)] {
         if (page)
             page->back();
@@ -153,7 +153,8 @@ void DashboardScreen::openNotifications() {
 QCoro::Task<> DashboardScreen::openChangePassword() {
     const QPointer<DashboardScreen> self(this);
     try {
-        const std::optional<bool> changed = co_await (new ChangePasswordDialog(_api, this))->exec();
+        const std::optional<bool> changed =
+            co_await (new ChangePasswordDialog(m_api, this))->exec();
         if (self && changed == true)
             SnackBar::showMessage(this, tr("Password updated"));
     } catch (...) {
@@ -166,6 +167,7 @@ void DashboardScreen::openDeveloperInfo() {
 
 FileList* DashboardScreen::_buildFileList(const QString& emptyMessage) {
     auto* list = new FileList(emptyMessage, FileList::EmptyStyle::IconAndMessage);
+    // Every file list, the open folder's too, pulls to reload the root lists: that is the design.
     list->setOnRefresh([this] { return _loadFiles(); });
     return list;
 }
@@ -285,13 +287,13 @@ void DashboardScreen::showMainView(QWidget* view) {
 }
 
 UploadWidget* DashboardScreen::newUploadArea(std::function<void()> onUploaded) {
-    return new UploadWidget(_api, std::move(onUploaded), tr("Tap to upload files"));
+    return new UploadWidget(m_api, std::move(onUploaded), tr("Tap to upload files"));
 }
 
 QCoro::Task<> DashboardScreen::createFolder() {
     const QPointer<DashboardScreen> self(this);
     try {
-        const std::optional<bool> created = co_await (new CreateFolderDialog(_api, this))->exec();
+        const std::optional<bool> created = co_await (new CreateFolderDialog(m_api, this))->exec();
         // Cancel and a click beside the dialog reload nothing.
         if (self && created == true)
             _loadFiles();
@@ -306,9 +308,9 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
     setState([&] { _isLoading = true; });
 
     // All three requests are under way before the first answer is awaited.
-    auto mine = settled(_api.get(QStringLiteral("/api/files/my")));
-    auto shared = settled(_api.get(QStringLiteral("/api/files/shared-with-me")));
-    auto tree = settled(_api.get(QStringLiteral("/api/folders/tree")));
+    auto mine = settled(m_api.get(QStringLiteral("/api/files/my")));
+    auto shared = settled(m_api.get(QStringLiteral("/api/files/shared-with-me")));
+    auto tree = settled(m_api.get(QStringLiteral("/api/folders/tree")));
     const std::optional<QJsonObject> mineAnswer = co_await std::move(mine);
     const std::optional<QJsonObject> sharedAnswer = co_await std::move(shared);
     const std::optional<QJsonObject> treeAnswer = co_await std::move(tree);
@@ -341,13 +343,13 @@ void DashboardScreen::_navigateToFolder(qint64 id) {
 
 QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
     const QPointer<DashboardScreen> self(this);
-    const quint64 load = ++m_folderLoad;
+    const LatestRequest::Ticket load = m_folderLoad.start();
     try {
-        const QJsonObject contents = co_await _api.get(folderPath("/api/folders/%1/contents", id));
-        if (!self || load != m_folderLoad)
+        const QJsonObject contents = co_await m_api.get(folderPath("/api/folders/%1/contents", id));
+        if (!self || !m_folderLoad.isCurrent(load))
             co_return;
-        const QJsonObject path = co_await _api.get(folderPath("/api/folders/breadcrumb/%1", id));
-        if (!self || load != m_folderLoad)
+        const QJsonObject path = co_await m_api.get(folderPath("/api/folders/breadcrumb/%1", id));
+        if (!self || !m_folderLoad.isCurrent(load))
             co_return;
         const std::optional<QJsonArray> files =
             HubJson::list(contents.value(QStringLiteral("files")));
@@ -367,7 +369,7 @@ QCoro::Task<> DashboardScreen::_loadFolderContents(qint64 id) {
 
 void DashboardScreen::_navigateToRoot() {
     // A folder load still under way would open its folder again once it answers.
-    ++m_folderLoad;
+    m_folderLoad.supersede();
     setState([&] {
         _currentFolderId.reset();
         _breadcrumb = QJsonArray();
@@ -382,26 +384,26 @@ void DashboardScreen::_onSearchChanged() {
         return;
     }
     // An answer still under way belongs to a text that is gone.
-    ++m_search;
+    m_search.supersede();
     setState([&] { _isSearching = false; });
 }
 
 QCoro::Task<> DashboardScreen::_performSearch(QString query) {
     const QPointer<DashboardScreen> self(this);
-    const quint64 search = ++m_search;
+    const LatestRequest::Ticket search = m_search.start();
     setState([&] { _isSearching = true; });
     QJsonArray results; // a failed search shows none
     const QString path = QStringLiteral("/api/files/search");
     const ApiService::Query q{{QStringLiteral("q"), query}};
     try {
-        const QJsonObject answer = co_await _api.get(path, q);
+        const QJsonObject answer = co_await m_api.get(path, q);
         if (!self)
             co_return;
         results = HubJson::list(answer.value(QStringLiteral("results"))).value_or(QJsonArray());
     } catch (...) {
     }
     // Only the answer to the newest text is shown.
-    if (!self || search != m_search)
+    if (!self || !m_search.isCurrent(search))
         co_return;
     setState([&] { _searchResults = results; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/latest_request.h"
 #include "services/api_service.h"
 
 #include <QHash>
@@ -71,9 +72,10 @@ private:
     [[nodiscard]] QWidget* _buildSearchResults();
     [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
 
-    ApiService& _api;
+    // What the screen is given.
+    ApiService& m_api;
 
-    TabController* _tabController;
+    // State, by the design's names.
     QJsonArray _myFiles;
     QJsonArray _sharedFiles;
     QJsonArray _searchResults;
@@ -83,15 +85,19 @@ private:
     std::optional<qint64> _currentFolderId;
     bool _isLoading = true;
     bool _isSearching = false;
-    SearchField* _searchController;
 
-    // Requests overlap and are never cancelled; these tell a current answer from an overtaken one.
+    // Requests overlap and are never cancelled. Of the file loads, the newest answer that arrived
+    // stands (an older one arriving later does not replace it); a folder load and a search count
+    // only while they are the newest.
     quint64 m_loadsStarted = 0;
     quint64 m_loadApplied = 0; // the newest load whose answer the lists hold
     int m_loadsRunning = 0;
-    quint64 m_folderLoad = 0;
-    quint64 m_search = 0;
+    LatestRequest m_folderLoad;
+    LatestRequest m_search;
 
+    // Widgets, made once and refreshed from the state (the controllers by the design's names).
+    TabController* _tabController;
+    SearchField* _searchController;
     QStackedWidget* m_mainView = nullptr;
     QWidget* m_tabsView = nullptr;
     QWidget* m_folderView = nullptr;

@@ -13,6 +13,8 @@
 
 namespace {
 
+const QString ownerPrefix = QStringLiteral("• ");
+
 QString ownerText(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:
@@ -61,6 +63,12 @@ FileCard::Content FileCard::contentOf(const QJsonObject& file) {
         content.owner = ownerText(owner);
     content.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
     return content;
+}
+
+QString FileCard::detailText(const Content& content) {
+    if (!content.owner)
+        return content.sizeText;
+    return content.sizeText + QLatin1Char(' ') + ownerPrefix + *content.owner;
 }
 
 QString FileCard::_getFileIcon(const QString& extension) {
@@ -158,10 +166,10 @@ void FileCard::paintContent(QPainter& painter, const QRect& cardRect, const Cont
     if (content.owner) {
         const qreal ownerLeft = left + detailMetrics.horizontalAdvance(size) + kDetailGap;
         const qreal ownerRoom = std::max<qreal>(0, left + room - ownerLeft);
-        painter.drawText(QRectF(ownerLeft, detailTop, ownerRoom, detailMetrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         detailMetrics.elidedText(QStringLiteral("• ") + *content.owner,
-                                                  Qt::ElideRight, ownerRoom));
+        painter.drawText(
+            QRectF(ownerLeft, detailTop, ownerRoom, detailMetrics.height()),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+            detailMetrics.elidedText(ownerPrefix + *content.owner, Qt::ElideRight, ownerRoom));
     }
     painter.restore();
 }

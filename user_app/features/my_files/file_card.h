@@ -42,6 +42,8 @@ public:
     static constexpr int kTrailingPadding = 8;
 
     [[nodiscard]] static Content contentOf(const QJsonObject& file);
+    // The detail line as the card paints it (the size, then "• owner"), for screen readers.
+    [[nodiscard]] static QString detailText(const Content& content);
 
     // The file name, or empty when `filename` is absent or not text.
     [[nodiscard]] static QString nameOf(const QJsonObject& file);

@@ -26,6 +26,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return FileCard::nameOf(record(index.row()));
+    case Qt::AccessibleDescriptionRole:
+        // The card paints its detail line; a screen reader reads the same words.
+        return FileCard::detailText(FileCard::contentOf(record(index.row())));
     case RecordRole:
         return record(index.row());
     default:

@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/chip.h"
+#include "core/ui/discard_later.h"
 #include "services/hub_json.h"
 
 #include <QHBoxLayout>
@@ -33,8 +34,7 @@ void FolderChipsRow::setFolders(const QJsonArray& folders) {
     if (folders == m_shown && m_chips.size() == folders.size())
         return;
     m_shown = folders;
-    qDeleteAll(m_chips);
-    m_chips.clear();
+    discardLater(m_chips); // a click on a chip may change the folders
     for (const QJsonValue& entry : folders) {
         // An entry that is not an object still gets its chip, with an empty name and no id.
         const QJsonObject folder = HubJson::object(entry).value_or(QJsonObject());

@@ -83,6 +83,9 @@ SplashScreen::SplashScreen(ScreenFactory next, Replace replace, QWidget* parent)
     , m_developerOpacity{0.6, 0.9, Easing::cubicBezier(0.42, 0.0, 1.0, 1.0)}
     , m_developerSlide{0.6, 0.9, Easing::cubicBezier(0.215, 0.61, 0.355, 1.0)} {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // What the splash paints, for screen readers.
+    setAccessibleName(appName);
+    setAccessibleDescription(subtitle + QLatin1Char('\n') + developedBy + AppInfo::developerName);
     m_controller.setStartValue(0.0);
     m_controller.setEndValue(1.0);
     m_controller.setDuration(durationMs);
@@ -144,6 +147,42 @@ void HexLogoPainter::paint(QPainter& painter, const QSizeF& size) {
     painter.restore();
 }
 
+// Where the splash's pieces go in a window of `size`: a column with flexible gaps of weight 2, 1
+// and 1 around the fixed pieces.
+SplashScreen::Layout SplashScreen::layoutFor(const QSizeF& size) {
+    const QFontMetricsF nameMetrics(nameFont());
+    const QFontMetricsF subtitleMetrics(subtitleFont());
+    const QFontMetricsF byMetrics(developedByFont());
+    const QFontMetricsF developerMetrics(developerFont());
+
+    Layout layout;
+    layout.nameHeight = nameMetrics.height();
+    layout.subtitleHeight = subtitleMetrics.height();
+    const qreal nameBlock = layout.nameHeight + nameToSubtitle + layout.subtitleHeight;
+    const qreal pillContent =
+        std::max({pillIconSize, byMetrics.height(), developerMetrics.height()});
+    const qreal pillHeight = pillContent + 2 * pillPaddingV;
+    const qreal pillWidth = 2 * pillPaddingH + pillIconSize + pillIconGap +
+                            byMetrics.horizontalAdvance(developedBy) +
+                            developerMetrics.horizontalAdvance(AppInfo::developerName);
+    layout.creditBlock = pillHeight + pillToDots + dotLarge;
+
+    const qreal fixed = logoSize + logoToName + nameBlock + layout.creditBlock;
+    const qreal free = std::max(0.0, size.height() - fixed);
+    const qreal cx = size.width() / 2.0;
+    layout.centreX = cx;
+    qreal y = free * 2 / 4;
+    layout.logo = QRectF(cx - logoSize / 2, y, logoSize, logoSize);
+    y += logoSize + logoToName;
+    layout.nameTop = y;
+    y += layout.nameHeight + nameToSubtitle;
+    layout.subtitleTop = y;
+    y += layout.subtitleHeight;
+    y += free / 4;
+    layout.pill = QRectF(cx - pillWidth / 2, y, pillWidth, pillHeight);
+    return layout;
+}
+
 void SplashScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -154,109 +193,88 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     if (logoOpacity() < invisibleOpacity && subtitleOpacity() < invisibleOpacity &&
         developerOpacity() < invisibleOpacity)
         return;
+    const Layout layout = layoutFor(size());
+    paintLogo(painter, layout);
+    paintTitles(painter, layout);
+    paintCredit(painter, layout);
+}
 
-    const QFontMetricsF nameMetrics(nameFont());
-    const QFontMetricsF subtitleMetrics(subtitleFont());
+// The logo, scaled about its centre.
+void SplashScreen::paintLogo(QPainter& painter, const Layout& layout) const {
+    painter.save();
+    painter.setOpacity(logoOpacity());
+    painter.translate(layout.logo.center());
+    painter.scale(logoScale(), logoScale());
+    painter.translate(-logoSize / 2, -logoSize / 2);
+    const QRectF box(0, 0, logoSize, logoSize);
+    painter.setPen(QPen(Palette::tint(Role::accent, 0.30), 2));
+    painter.setBrush(Palette::tint(Role::accent, 0.15));
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), logoRadius, logoRadius);
+    HexLogoPainter::paint(painter, box.size());
+    const QPixmap icon = Icon::pixmap(QStringLiteral("cloud_upload"), Role::accent,
+                                      static_cast<int>(logoIconSize), *this);
+    painter.drawPixmap(QPointF((logoSize - logoIconSize) / 2, (logoSize - logoIconSize) / 2), icon);
+    painter.restore();
+}
+
+// The name and the subtitle under it.
+void SplashScreen::paintTitles(QPainter& painter, const Layout& layout) const {
+    painter.save();
+    painter.setOpacity(subtitleOpacity());
+    painter.setFont(nameFont());
+    painter.setPen(Role::primaryText);
+    painter.drawText(QRectF(0, layout.nameTop, width(), layout.nameHeight),
+                     Qt::AlignHCenter | Qt::AlignTop, appName);
+    painter.setFont(subtitleFont());
+    painter.setPen(Palette::tint(Role::accent, 0.80));
+    painter.drawText(QRectF(0, layout.subtitleTop, width(), layout.subtitleHeight),
+                     Qt::AlignHCenter | Qt::AlignTop, subtitle);
+    painter.restore();
+}
+
+// The developer credit and the dots, sliding up by a share of their own height.
+void SplashScreen::paintCredit(QPainter& painter, const Layout& layout) const {
     const QFontMetricsF byMetrics(developedByFont());
-    const QFontMetricsF developerMetrics(developerFont());
+    painter.save();
+    painter.setOpacity(developerOpacity());
+    painter.translate(0, developerSlide().y() * layout.creditBlock);
+    const QRectF& pill = layout.pill;
+    QLinearGradient gradient(pill.topLeft(), pill.topRight());
+    gradient.setColorAt(0, Palette::tint(Role::accent, 0.10));
+    gradient.setColorAt(1, Qt::transparent);
+    painter.setBrush(gradient);
+    painter.setPen(QPen(Palette::tint(Role::accent, 0.20), 1));
+    painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
 
-    const qreal nameBlock = nameMetrics.height() + nameToSubtitle + subtitleMetrics.height();
-    const qreal pillContent =
-        std::max({pillIconSize, byMetrics.height(), developerMetrics.height()});
-    const qreal pillHeight = pillContent + 2 * pillPaddingV;
-    const qreal pillWidth = 2 * pillPaddingH + pillIconSize + pillIconGap +
-                            byMetrics.horizontalAdvance(developedBy) +
-                            developerMetrics.horizontalAdvance(AppInfo::developerName);
-    const qreal creditBlock = pillHeight + pillToDots + dotLarge;
+    qreal x = pill.left() + pillPaddingH;
+    const QPixmap code = Icon::pixmap(QStringLiteral("code"), Palette::tint(Role::accent, 0.70),
+                                      static_cast<int>(pillIconSize), *this);
+    painter.drawPixmap(QPointF(x, pill.center().y() - pillIconSize / 2), code);
+    x += pillIconSize + pillIconGap;
+    painter.setFont(developedByFont());
+    painter.setPen(Palette::tint(Role::primaryText, 0.60));
+    const qreal byWidth = byMetrics.horizontalAdvance(developedBy);
+    painter.drawText(QRectF(x, pill.top(), byWidth + 1, pill.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, developedBy);
+    x += byWidth;
+    painter.setFont(developerFont());
+    painter.setPen(Role::accent);
+    painter.drawText(QRectF(x, pill.top(), pill.right() - x, pill.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, AppInfo::developerName);
 
-    // The column: flexible gaps of weight 2, 1 and 1 around the fixed pieces.
-    const qreal fixed = logoSize + logoToName + nameBlock + creditBlock;
-    const qreal free = std::max(0.0, height() - fixed);
-    const qreal cx = width() / 2.0;
-    qreal y = free * 2 / 4;
-
-    // Logo, scaled about its centre.
-    {
-        const QRectF logo(cx - logoSize / 2, y, logoSize, logoSize);
-        painter.save();
-        painter.setOpacity(logoOpacity());
-        painter.translate(logo.center());
-        painter.scale(logoScale(), logoScale());
-        painter.translate(-logoSize / 2, -logoSize / 2);
-        const QRectF box(0, 0, logoSize, logoSize);
-        painter.setPen(QPen(Palette::tint(Role::accent, 0.30), 2));
-        painter.setBrush(Palette::tint(Role::accent, 0.15));
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), logoRadius, logoRadius);
-        HexLogoPainter::paint(painter, box.size());
-        const QPixmap icon = Icon::pixmap(QStringLiteral("cloud_upload"), Role::accent,
-                                          static_cast<int>(logoIconSize), *this);
-        painter.drawPixmap(QPointF((logoSize - logoIconSize) / 2, (logoSize - logoIconSize) / 2),
-                           icon);
-        painter.restore();
-        y += logoSize + logoToName;
+    // Three dots, each with 3 px of space either side, centred on one row.
+    const qreal dotsY = pill.bottom() + pillToDots + dotLarge / 2;
+    qreal rowWidth = 0;
+    for (int i = 0; i < 3; ++i)
+        rowWidth += (dotHighlighted(i) ? dotLarge : dotSmall) + 2 * dotSpace;
+    qreal dx = layout.centreX - rowWidth / 2;
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+        const bool lit = dotHighlighted(i);
+        const qreal d = lit ? dotLarge : dotSmall;
+        painter.setBrush(Palette::tint(Role::accent, lit ? 0.80 : 0.30));
+        painter.drawEllipse(QRectF(dx + dotSpace, dotsY - d / 2, d, d));
+        dx += d + 2 * dotSpace;
     }
-
-    // Name and subtitle.
-    {
-        painter.save();
-        painter.setOpacity(subtitleOpacity());
-        painter.setFont(nameFont());
-        painter.setPen(Role::primaryText);
-        painter.drawText(QRectF(0, y, width(), nameMetrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, appName);
-        y += nameMetrics.height() + nameToSubtitle;
-        painter.setFont(subtitleFont());
-        painter.setPen(Palette::tint(Role::accent, 0.80));
-        painter.drawText(QRectF(0, y, width(), subtitleMetrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop, subtitle);
-        y += subtitleMetrics.height();
-        y += free / 4;
-        painter.restore();
-    }
-
-    // Developer credit and dots, sliding up by a share of their own height.
-    {
-        painter.save();
-        painter.setOpacity(developerOpacity());
-        painter.translate(0, developerSlide().y() * creditBlock);
-        const QRectF pill(cx - pillWidth / 2, y, pillWidth, pillHeight);
-        QLinearGradient gradient(pill.topLeft(), pill.topRight());
-        gradient.setColorAt(0, Palette::tint(Role::accent, 0.10));
-        gradient.setColorAt(1, Qt::transparent);
-        painter.setBrush(gradient);
-        painter.setPen(QPen(Palette::tint(Role::accent, 0.20), 1));
-        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), pillRadius, pillRadius);
-
-        qreal x = pill.left() + pillPaddingH;
-        const QPixmap code = Icon::pixmap(QStringLiteral("code"), Palette::tint(Role::accent, 0.70),
-                                          static_cast<int>(pillIconSize), *this);
-        painter.drawPixmap(QPointF(x, pill.center().y() - pillIconSize / 2), code);
-        x += pillIconSize + pillIconGap;
-        painter.setFont(developedByFont());
-        painter.setPen(Palette::tint(Role::primaryText, 0.60));
-        const qreal byWidth = byMetrics.horizontalAdvance(developedBy);
-        painter.drawText(QRectF(x, pill.top(), byWidth + 1, pillHeight),
-                         Qt::AlignVCenter | Qt::AlignLeft, developedBy);
-        x += byWidth;
-        painter.setFont(developerFont());
-        painter.setPen(Role::accent);
-        painter.drawText(QRectF(x, pill.top(), pill.right() - x, pillHeight),
-                         Qt::AlignVCenter | Qt::AlignLeft, AppInfo::developerName);
-
-        // Three dots, each with 3 px of space either side, centred on one row.
-        const qreal dotsY = pill.bottom() + pillToDots + dotLarge / 2;
-        qreal rowWidth = 0;
-        for (int i = 0; i < 3; ++i)
-            rowWidth += (dotHighlighted(i) ? dotLarge : dotSmall) + 2 * dotSpace;
-        qreal dx = cx - rowWidth / 2;
-        painter.setPen(Qt::NoPen);
-        for (int i = 0; i < 3; ++i) {
-            const bool lit = dotHighlighted(i);
-            const qreal d = lit ? dotLarge : dotSmall;
-            painter.setBrush(Palette::tint(Role::accent, lit ? 0.80 : 0.30));
-            painter.drawEllipse(QRectF(dx + dotSpace, dotsY - d / 2, d, d));
-            dx += d + 2 * dotSpace;
-        }
-        painter.restore();
-    }
+    painter.restore();
 }

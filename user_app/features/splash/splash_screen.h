@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <QPainter>
 #include <QPointF>
+#include <QRectF>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -50,6 +52,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where each piece is painted in the current size.
+    struct Layout {
+        qreal centreX = 0;
+        QRectF logo;
+        qreal nameTop = 0, nameHeight = 0;
+        qreal subtitleTop = 0, subtitleHeight = 0;
+        QRectF pill;           // the developer credit, before it slides
+        qreal creditBlock = 0; // the credit and the dots under it
+    };
+
+    [[nodiscard]] static Layout layoutFor(const QSizeF& size);
+    void paintLogo(QPainter& painter, const Layout& layout) const;
+    void paintTitles(QPainter& painter, const Layout& layout) const;
+    void paintCredit(QPainter& painter, const Layout& layout) const;
     [[nodiscard]] qreal value() const;
     void handOver();
 

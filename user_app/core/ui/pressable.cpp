@@ -1,0 +1,19 @@
+#include "core/ui/pressable.h"
+
+#include "core/ui/state_layer.h"
+
+Pressable::Pressable(QWidget* parent)
+    : QAbstractButton(parent) {
+    makePressable(*this);
+}
+
+void Pressable::makePressable(QAbstractButton& button) {
+    // With WA_Hover the widget repaints itself when the pointer enters and leaves.
+    button.setAttribute(Qt::WA_Hover);
+    button.setCursor(Qt::PointingHandCursor);
+    button.setFocusPolicy(Qt::StrongFocus);
+}
+
+qreal Pressable::stateLayer() const {
+    return StateLayer::opacity(*this, isDown());
+}

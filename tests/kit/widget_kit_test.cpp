@@ -334,7 +334,8 @@ void WidgetKitTest::busyButtonIgnoresClicksAndKeepsItsSize() {
     QCOMPARE(button->sizeHint(), idle);
     QTest::mouseClick(button, Qt::LeftButton);
     button->setFocus();
-    QTest::keyClick(button, Qt::Key_Space);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(button, key);
     QCOMPARE(clicked.count(), 0);
     // The ring stands in for the white label: the centre shows white, the label's start does not.
     const QImage busy = render(*button);
@@ -344,8 +345,9 @@ void WidgetKitTest::busyButtonIgnoresClicksAndKeepsItsSize() {
 
     button->setBusy(false);
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::keyClick(button, Qt::Key_Space);
-    QCOMPARE(clicked.count(), 2);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(button, key);
+    QCOMPARE(clicked.count(), 4);
 }
 
 // --- Progress ring ----------------------------------------------------------------------------

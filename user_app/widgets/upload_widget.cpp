@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
+#include "core/ui/pressable.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/state_layer.h"
 #include "core/ui/text_style.h"
@@ -30,14 +31,11 @@ const QString uploadPath = QStringLiteral("/api/files/upload");
 
 // The box of the idle area, or the failure shown in its place: an icon, a caption and a hint,
 // painted on a faint tint of the box's colour. It is one button: a tap, Space or Enter picks files.
-class UploadBox : public QAbstractButton {
+class UploadBox : public Pressable {
 public:
     explicit UploadBox(QWidget* parent = nullptr)
-        : QAbstractButton(parent) {
+        : Pressable(parent) {
         setObjectName(QStringLiteral("uploadBox"));
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -76,21 +74,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
-            update();
-        return QAbstractButton::event(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -100,7 +83,7 @@ protected:
                             m_dragOver ? UploadWidget::kHighlightWidth : 1));
         painter.setBrush(Palette::tint(m_color, fill));
         painter.drawRoundedRect(box, UploadWidget::kBoxRadius, UploadWidget::kBoxRadius);
-        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+        if (const qreal layer = stateLayer(); layer > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::tint(m_color, layer));
             painter.drawRoundedRect(box, UploadWidget::kBoxRadius, UploadWidget::kBoxRadius);

@@ -16,7 +16,8 @@
 
 namespace {
 bool isActivationKey(const QKeyEvent& event) {
-    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select;
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select ||
+           event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 } // namespace
 
@@ -190,7 +191,7 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
 void Button::keyPressEvent(QKeyEvent* event) {
     if (m_busy && isActivationKey(*event))
         return event->accept();
-    QAbstractButton::keyPressEvent(event);
+    Pressable::keyPressEvent(event);
 }
 
 void Button::keyReleaseEvent(QKeyEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "core/ui/state_layer.h"
 
+#include <QKeyEvent>
+
 Pressable::Pressable(QWidget* parent)
     : QAbstractButton(parent) {
     makePressable(*this);
@@ -12,6 +14,17 @@ void Pressable::makePressable(QAbstractButton& button) {
     button.setAttribute(Qt::WA_Hover);
     button.setCursor(Qt::PointingHandCursor);
     button.setFocusPolicy(Qt::StrongFocus);
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 qreal Pressable::stateLayer() const {

@@ -69,8 +69,10 @@ public:
         const int width = 320;
         return {width, heightForWidth(width)};
     }
+    // As low as the caption on one line: a narrower box grows by its height for width.
     [[nodiscard]] QSize minimumSizeHint() const override {
-        return {2 * UploadWidget::kBoxPadding + UploadWidget::kIconSize, heightForWidth(160)};
+        return {2 * UploadWidget::kBoxPadding + UploadWidget::kIconSize,
+                heightForWidth(QWIDGETSIZE_MAX)};
     }
 
 protected:
@@ -137,11 +139,13 @@ private:
     bool m_dragOver = false;
 };
 
-// A centred line of the progress view.
+// A centred line of the progress view, one line high even while it is empty.
 QLabel* progressLabel(TextStyle style, const QColor& color, const char* name) {
     QLabel* label = textLabel(QString(), style, color);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(false);
+    label->setMinimumHeight(label->fontMetrics().height());
     return label;
 }
 
@@ -186,20 +190,23 @@ UploadWidget::UploadWidget(ApiService& api, std::function<void()> onUploaded, co
     connect(m_box, &QAbstractButton::clicked, this, [this] { _pickAndUpload(); });
 
     m_progressView->setObjectName(QStringLiteral("uploadProgress"));
+    // The box alone sets the area's height, so that nothing below moves when the ring comes.
+    m_progressView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* progress = new QGridLayout(m_progressView);
-    progress->setContentsMargins(0, kBoxPadding, 0, kBoxPadding);
+    progress->setContentsMargins(0, 0, 0, 0);
     progress->setVerticalSpacing(kStatusGap);
+    progress->setRowStretch(0, 1);
+    progress->setRowStretch(3, 1);
     m_ring->setDiameter(kRingDiameter);
     QFont percentFont = m_percent->font();
     percentFont.setWeight(QFont::Bold);
     m_percent->setFont(percentFont);
-    m_percent->setWordWrap(false);
     m_ring->setColor(Role::accent);
     m_ring->setTrackColor(Palette::tint(Role::accent, kTrack));
     m_ring->setValue(0);
-    progress->addWidget(m_ring, 0, 0, Qt::AlignCenter);
-    progress->addWidget(m_percent, 0, 0, Qt::AlignCenter);
-    progress->addWidget(m_status, 1, 0);
+    progress->addWidget(m_ring, 1, 0, Qt::AlignCenter);
+    progress->addWidget(m_percent, 1, 0, Qt::AlignCenter);
+    progress->addWidget(m_status, 2, 0);
     m_views->addWidget(m_progressView);
     refresh();
 }

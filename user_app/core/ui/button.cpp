@@ -16,8 +16,10 @@
 
 namespace {
 bool isActivationKey(const QKeyEvent& event) {
-    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select ||
-           event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select;
+}
+bool isEnter(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 } // namespace
 
@@ -189,7 +191,7 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Button::keyPressEvent(QKeyEvent* event) {
-    if (m_busy && isActivationKey(*event))
+    if (m_busy && (isActivationKey(*event) || isEnter(*event)))
         return event->accept();
     Pressable::keyPressEvent(event);
 }

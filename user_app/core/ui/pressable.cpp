@@ -16,17 +16,14 @@ void Pressable::makePressable(QAbstractButton& button) {
     button.setFocusPolicy(Qt::StrongFocus);
 }
 
-void Pressable::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        if (!event->isAutoRepeat())
-            click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 qreal Pressable::stateLayer() const {
     return StateLayer::opacity(*this, isDown());
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return event->accept();
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -3,8 +3,7 @@
 #include <QAbstractButton>
 
 // The base of the kit's pieces that are pressed: it repaints on hover, shows the pointing cursor,
-// takes keyboard focus, is pressed by Return and Enter as by Space, and tells the state layer to
-// paint. Subclasses paint themselves.
+// takes keyboard focus and tells the state layer to paint. Subclasses paint themselves.
 class Pressable : public QAbstractButton {
     Q_OBJECT
 
@@ -15,8 +14,8 @@ public:
     static void makePressable(QAbstractButton& button);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
     // The opacity of the state layer now: pressed, keyboard focus, hover; none when disabled.
     [[nodiscard]] qreal stateLayer() const;
+    // Enter activates the focused piece, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 };

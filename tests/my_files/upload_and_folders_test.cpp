@@ -9,6 +9,7 @@
 #include "features/my_files/search_field.h"
 #include "features/my_files/upload_tab.h"
 #include "support/fake_hub.h"
+#include "support/files_hub.h"
 #include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/wait_for.h"
@@ -33,9 +34,7 @@ namespace {
 
 const QString uploadPath = QStringLiteral("/api/files/upload");
 const QString foldersPath = QStringLiteral("/api/folders");
-const QStringList listPaths = {QStringLiteral("/api/files/my"),
-                               QStringLiteral("/api/files/shared-with-me"),
-                               QStringLiteral("/api/folders/tree")};
+const QStringList listPaths = {myPath, sharedPath, treePath};
 const QString folderContents = QStringLiteral("/api/folders/7/contents");
 const QString folderBreadcrumb = QStringLiteral("/api/folders/breadcrumb/7");
 
@@ -125,13 +124,10 @@ void UploadAndFoldersTest::initTestCase() {
 void UploadAndFoldersTest::init() {
     m_hub = std::make_unique<FakeHub>();
     QVERIFY(m_hub->listen());
-    m_api = ApiService{};
-    m_api.baseUrl = m_hub->baseUrl();
-    m_api.token = QStringLiteral("token");
+    m_api = signedInClient(*m_hub);
     m_hub->route("POST", uploadPath, answer(201, R"({"files": [{"id": 1}]})"));
-    m_hub->route("GET", listPaths[0], answer(200, R"({"files": []})"));
-    m_hub->route("GET", listPaths[1], answer(200, R"({"files": []})"));
-    m_hub->route("GET", listPaths[2], answer(200, R"({"folders": [{"id": 7, "name": "Legal"}]})"));
+    routeLists(*m_hub, R"({"files": []})", R"({"files": []})",
+               R"({"folders": [{"id": 7, "name": "Legal"}]})");
     m_hub->route("GET", folderContents, answer(200, R"({"files": []})"));
     m_hub->route("GET", folderBreadcrumb, answer(200, R"({"breadcrumb": [{"id": 7}]})"));
     m_hub->route("GET", QStringLiteral("/sentinel"), answer(200, "{}"));
@@ -673,15 +669,18 @@ void UploadAndFoldersTest::leavingTheFolderDropsTheUploadsOutcome() {
     QTRY_COMPARE(m_screen->currentFolderId(), std::optional<qint64>(7));
     auto* folder = m_screen->findChild<UploadWidget*>(QStringLiteral("folderUpload"));
     m_dialogs->fileAnswers = {{write(QStringLiteral("a.txt"))}};
+    m_hub->route("POST", uploadPath,
+                 {.status = 201, .body = R"({"files": [{}]})", .mode = FakeHub::Reply::Mode::Held});
     const int before = int(m_hub->requests().size());
     QVERIFY(clickOn(boxOf(folder)));
     QVERIFY(m_hub->waitForRequests(before + 1));
-    // Back at the root before the hub's answer is read: the folder is not loaded again.
+    // Back at the root before the hub answers: the folder is not loaded again.
     QMetaObject::invokeMethod(m_screen->findChild<QObject*>(QStringLiteral("breadcrumb")),
                               "rootChosen");
     QVERIFY(!m_screen->currentFolderId());
     QVERIFY(!folder->isUploading());
 
+    m_hub->release();
     roundTrips();
     QCOMPARE(count(folderContents), 1);
     QVERIFY(!folder->isUploading() && !folder->uploadStatus());

@@ -1,6 +1,6 @@
 // The parts of a multipart upload as the development hub takes them in (field names and file
-// names of any bytes, contents in chunks of any size), then stored: every part lands in the
-// upload's own folder, and every stored name is one that the hub can show.
+// names of any bytes, text fields and contents in chunks of any size), then stored: every part
+// lands in the upload's own folder, and every stored name is one that the hub can show.
 #include "fuzz_check.h"
 #include "hub_store.h"
 #include "refusal.h"
@@ -54,9 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         try {
-            files = receiver.finish();
+            files = receiver.finish().files;
         } catch (const Refusal& refusal) {
-            FUZZ_CHECK(refusal.status() == 413);
+            // Too large in all, or a text field too long.
+            FUZZ_CHECK(refusal.status() == 413 || refusal.status() == 400);
             return 0;
         }
         for (const ReceivedFile& file : files) {

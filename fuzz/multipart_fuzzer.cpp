@@ -1,5 +1,6 @@
 // File names of any bytes (quotes, CR, LF, NUL, very long, not UTF-8) in the multipart body of an
-// upload: the header cannot be broken out of, and the body read from disk is the size it says.
+// upload, after a folder's id field: no header can be broken out of, and the body read from disk
+// is the size it says.
 #include "fuzz_check.h"
 #include "services/hub_errors.h"
 #include "services/multipart_body.h"
@@ -29,6 +30,14 @@ void checkHeader(const QString& name) {
     FUZZ_CHECK(header.count('"') == 4); // around "files" and around the name
 }
 
+// A text field's part (the client sends a folder's id): the name cannot break its header either.
+void checkField(const QString& name, qint64 id) {
+    const QByteArray part = MultipartBody::fieldPart(boundary, name, QString::number(id));
+    FUZZ_CHECK(part.count("\r\n") == 4 && part.count('\r') == 4 && part.count('\n') == 4);
+    FUZZ_CHECK(part.count('"') == 2);
+    FUZZ_CHECK(part.endsWith("\r\n\r\n" + QByteArray::number(id) + "\r\n"));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::string rawName = input.ConsumeRandomLengthString(600);
     const std::string content = input.ConsumeRandomLengthString(4096);
+    const qint64 folderId = input.ConsumeIntegral<qint64>();
     const std::string rawPath = input.ConsumeRemainingBytesAsString();
 
     // Any text as a path or a name, as the file dialogs could hand it over.
@@ -45,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(path.contains(QLatin1Char('\\')) || !sent.contains(QLatin1Char('/')));
     checkHeader(sent);
     checkHeader(QString::fromUtf8(rawName.data(), qsizetype(rawName.size())));
+    checkField(QString::fromUtf8(rawName.data(), qsizetype(rawName.size())), folderId);
 
     // A real file whose name is the raw bytes, as far as a file system takes them.
     std::string onDisk;
@@ -63,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written) {
         try {
             const std::unique_ptr<MultipartBody> body =
-                MultipartBody::open({QFile::decodeName(filePath)}, boundary);
+                MultipartBody::open({QFile::decodeName(filePath)}, boundary,
+                                    {{QStringLiteral("folderId"), QString::number(folderId)}});
             const QByteArray bytes = body->readAll();
             FUZZ_CHECK(bytes.size() == body->size());
             FUZZ_CHECK(bytes.startsWith("--" + boundary + "\r\n"));

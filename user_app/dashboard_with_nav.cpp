@@ -4,24 +4,10 @@
 #include "core/ui/navigation_bar.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/notifications/notifications_screen.h"
+#include "features/pdf_tools/pdf_tools_screen.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// A page on the screen's background, for a main screen that the client does not have yet.
-QWidget* emptyPage(const QString& name) {
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    page->setAutoFillBackground(true);
-    QPalette background = page->palette();
-    background.setColor(QPalette::Window, Role::background);
-    page->setPalette(background);
-    return page;
-}
-
-} // namespace
 
 DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     : QWidget(parent)
@@ -43,7 +29,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
 
     // All three are made at once, so each starts its own loading as soon as the user is in.
     m_body->addWidget(m_files);
-    m_body->addWidget(emptyPage(QStringLiteral("pdfToolsPage")));
+    m_body->addWidget(new PdfToolsScreen(_api));
     m_body->addWidget(m_alerts);
 
     auto* layout = new QVBoxLayout(this);

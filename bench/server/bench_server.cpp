@@ -6,7 +6,7 @@
 //   GET  /api/files/shared-with-me, /api/folders/tree   empty lists
 //   POST /bench/files?count=N      sets the number of files that the listing holds
 //   POST /api/files/upload         reads and drops the body; answers 201 with its size
-//   GET  /bench/download?bytes=N   N bytes of a PDF-like body, streamed
+//   GET  /api/pdf/download/N       a PDF result of N bytes, streamed (the token is the size)
 //
 // It listens on 127.0.0.1 with a port of the system's choice, prints "port N" once it listens,
 // and ends when its standard input closes.
@@ -19,6 +19,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+const std::string resultPath = "/api/pdf/download/";
 
 std::atomic<int> listedFiles{50};
 std::mutex listingsMutex;
@@ -164,8 +166,8 @@ void serve(int socket) {
             ok = answer(socket, 200, "{}");
         } else if (method == "POST" && path == "/api/files/upload") {
             ok = answer(socket, 201, R"({"files":[],"received":)" + std::to_string(bodySize) + "}");
-        } else if (method == "GET" && path == "/bench/download") {
-            long long left = std::max(0LL, queryNumber(target, "bytes"));
+        } else if (method == "GET" && path.rfind(resultPath, 0) == 0) {
+            long long left = std::max(0LL, std::atoll(path.c_str() + resultPath.size()));
             const std::string answerHead = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
                                            "Content-Length: " +
                                            std::to_string(left) + "\r\n\r\n";

@@ -9,14 +9,15 @@
 #include "bench_row.h"
 #include "bench_server.h"
 #include "curl.h"
+#include "features/pdf_tools/result_download.h"
 #include "process_memory.h"
-#include "streamed_download.h"
 #include "support/wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -152,13 +153,17 @@ int main(int argc, char** argv) {
 
     if (only == "upload")
         return 0;
-    const QString downloadPath = QStringLiteral("/bench/download?bytes=%1").arg(bytes);
+    // The PDF tools' download of a result, whose token the server reads as the size to send.
+    const QString token = QString::number(bytes);
+    const QString downloadPath = QStringLiteral("/api/pdf/download/") + token;
     const QString target = dir.filePath(QStringLiteral("result.pdf"));
     const auto download = measure(
         "download", bytes,
         [&] {
-            const qint64 written = waitForTask(streamedDownload(api, downloadPath, target));
-            QFile::remove(target);
+            const QString saved = waitForTask(
+                ResultDownload::toFolder(api, token, QStringLiteral("result.pdf"), dir.path()));
+            const qint64 written = QFileInfo(saved).size();
+            QFile::remove(saved);
             if (written != bytes)
                 throw std::runtime_error("the file written is not the size sent");
         },

@@ -10,8 +10,12 @@ using namespace hub_http;
 
 namespace {
 
-// An upload that carries no file at all is refused by the multipart reader before it reaches
-// its route; it gets the route's own answer.
+// A kept-alive connection holds a worker while it is open: enough of them for every member of
+// a busy office at once.
+constexpr std::size_t kWorkers = 64;
+
+// An upload that the multipart reader cannot take (no file at all, a body cut short) is left
+// without an answer by its route; it gets the route's own.
 QString emptyUploadError(const std::string& path) {
     if (path == "/api/pdf/merge")
         return QStringLiteral("Select at least 2 PDF files");
@@ -67,6 +71,9 @@ HubServer::HubServer(HubStore& store, HubOptions options)
     , m_options(std::move(options))
     , m_ghostscript(m_options.ghostscript)
     , m_throttle(store.clock()) {
+    m_server.new_task_queue = [] {
+        return new httplib::ThreadPool(kWorkers);
+    };
     m_server.set_payload_max_length(m_options.requestLimit);
     // Stopping waits for idle kept-alive connections to time out: keep that wait short.
     m_server.set_keep_alive_timeout(1);
@@ -106,9 +113,11 @@ HubServer::HubServer(HubStore& store, HubOptions options)
 }
 
 int HubServer::bind(const std::string& host, int port) {
-    if (port == 0)
-        return m_server.bind_to_any_port(host);
-    return m_server.bind_to_port(host, port) ? port : -1;
+    const int bound = port == 0 ? m_server.bind_to_any_port(host)
+                                : (m_server.bind_to_port(host, port) ? port : -1);
+    if (bound > 0)
+        m_server.widenBacklog();
+    return bound;
 }
 
 bool HubServer::serve() {

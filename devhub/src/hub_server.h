@@ -9,6 +9,7 @@
 #include <functional>
 #include <httplib.h>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 struct HubOptions {
@@ -61,5 +62,11 @@ private:
     HubOptions m_options;
     pdf_tools::Ghostscript m_ghostscript;
     SignInThrottle m_throttle;
-    httplib::Server m_server;
+    // httplib listens with room for 5 connections waiting to be accepted; more clients than
+    // that connecting at once lose connections. The server widens it once bound.
+    class Server : public httplib::Server {
+    public:
+        void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    };
+    Server m_server;
 };

@@ -335,6 +335,7 @@ void WidgetKitTest::busyButtonIgnoresClicksAndKeepsItsSize() {
     QTest::mouseClick(button, Qt::LeftButton);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
     QCOMPARE(clicked.count(), 0);
     // The ring stands in for the white label: the centre shows white, the label's start does not.
     const QImage busy = render(*button);
@@ -345,7 +346,17 @@ void WidgetKitTest::busyButtonIgnoresClicksAndKeepsItsSize() {
     button->setBusy(false);
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(button, Qt::Key_Space);
-    QCOMPARE(clicked.count(), 2);
+    QTest::keyClick(button, Qt::Key_Return); // Enter activates a focused button too
+    QTest::keyClick(button, Qt::Key_Enter);
+    QCOMPARE(clicked.count(), 4);
+
+    auto* close = new IconButton(QStringLiteral("close"), QStringLiteral("Close"), window.get());
+    close->show();
+    close->setFocus();
+    QSignalSpy closed(close, &IconButton::clicked);
+    QTest::keyClick(close, Qt::Key_Return);
+    QTest::keyClick(close, Qt::Key_Space);
+    QCOMPARE(closed.count(), 2);
 }
 
 // --- Progress ring ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "features/my_files/search_field.h"
 #include "features/my_files/upload_tab.h"
 #include "support/fake_hub.h"
+#include "support/files_hub.h"
 #include "support/network_watch.h"
 
 #include <QAbstractButton>
@@ -35,11 +36,6 @@ Q_DECLARE_METATYPE(FakeHub::Reply)
 
 namespace {
 
-const QString myPath = QStringLiteral("/api/files/my");
-const QString sharedPath = QStringLiteral("/api/files/shared-with-me");
-const QString treePath = QStringLiteral("/api/folders/tree");
-const QString searchPath = QStringLiteral("/api/files/search");
-
 const QByteArray myFiles = R"({"files": [
     {"id": 1, "filename": "a.pdf", "file_size": 10},
     {"id": 2, "filename": "b.docx", "file_size": 2048, "is_locked": 1}]})";
@@ -49,21 +45,12 @@ const QByteArray tree = R"({"folders": [
     {"id": 7, "name": "Contracts", "file_count": 3},
     {"id": 8, "name": "Photos", "children": [{"id": 9, "name": "2023"}]}]})";
 
-FakeHub::Reply ok(const QByteArray& body) {
-    return {.status = 200, .body = body};
-}
-
-// Answered once the test releases it.
-FakeHub::Reply held(const QByteArray& body) {
-    return {.status = 200, .body = body, .mode = FakeHub::Reply::Mode::Held};
-}
-
 QByteArray filesNamed(const QStringList& names, const char* key = "files") {
     QJsonArray files;
     int id = 100;
     for (const QString& name : names)
         files.append(QJsonObject{{QStringLiteral("id"), ++id}, {QStringLiteral("filename"), name}});
-    return QJsonDocument(QJsonObject{{QString::fromLatin1(key), files}}).toJson();
+    return listAnswer(files, key);
 }
 
 QStringList namesIn(const FileList* list) {
@@ -160,12 +147,8 @@ void DashboardTest::initTestCase() {
 void DashboardTest::init() {
     m_hub = std::make_unique<FakeHub>();
     QVERIFY(m_hub->listen());
-    m_api = ApiService{};
-    m_api.baseUrl = m_hub->baseUrl();
-    m_api.token = QStringLiteral("token");
-    m_hub->route("GET", myPath, ok(myFiles));
-    m_hub->route("GET", sharedPath, ok(sharedFiles));
-    m_hub->route("GET", treePath, ok(tree));
+    m_api = signedInClient(*m_hub);
+    routeLists(*m_hub, myFiles, sharedFiles, tree);
     m_hub->route("GET", QStringLiteral("/api/folders/7/contents"), ok(R"({"files": []})"));
     m_hub->route("GET", QStringLiteral("/api/folders/breadcrumb/7"),
                  ok(R"({"breadcrumb": [{"id": 5, "name": "Legal"},

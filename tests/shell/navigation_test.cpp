@@ -72,6 +72,8 @@ private slots:
                      FakeHub::Reply::json(200, R"({"breadcrumb": [{"id": 4, "name": "Docs"}]})"));
         m_hub->route("GET", QStringLiteral("/api/files/search"),
                      FakeHub::Reply::json(200, R"({"results": []})"));
+        m_hub->route("GET", QStringLiteral("/api/pdf/status"),
+                     FakeHub::Reply::json(200, R"({"ghostscriptAvailable": true})"));
     }
 
     void cleanup() { m_hub.reset(); }
@@ -87,8 +89,16 @@ private slots:
         QCOMPARE(bar->item(2)->accessibleName(), QStringLiteral("Alerts"));
         QCOMPARE(nav.currentIndex(), 0);
         QVERIFY(nav.filesScreen()->isVisible());
-        // Before anything is touched, the Files screen has asked for its lists.
-        QVERIFY(m_hub->waitForRequests(3));
+        // Before anything is touched, the Files screen has asked for its lists, the PDF tools
+        // whether the hub's PDF engine is there, and the Alerts screen for the notifications.
+        QVERIFY(m_hub->waitForRequests(5));
+        QStringList paths;
+        for (const FakeHub::Request& request : m_hub->requests())
+            paths.append(request.path);
+        QVERIFY2(paths.contains(QStringLiteral("/api/files/my")) &&
+                     paths.contains(QStringLiteral("/api/pdf/status")) &&
+                     paths.contains(QStringLiteral("/api/notifications")),
+                 qPrintable(paths.join(", ")));
     }
 
     void screenReaderPressesSwitchLikeTapsAndReloadNothing() {
@@ -98,7 +108,7 @@ private slots:
         nav.resize(600, 700);
         nav.show();
         // Right away, all the screens ask for what they show.
-        QVERIFY(m_hub->waitForRequests(4));
+        QVERIFY(m_hub->waitForRequests(5));
         QTRY_VERIFY(!nav.alertsScreen()->isLoading());
         // A screen reader toggles the checkable item rather than clicking it.
         const auto press = [&](int index) {
@@ -119,8 +129,8 @@ private slots:
         nav.alertsScreen()->setFocus();
         QApplication::setActiveWindow(&nav);
         QTest::keyClick(nav.alertsScreen(), Qt::Key_F5);
-        QVERIFY(m_hub->waitForRequests(5));
-        QCOMPARE(m_hub->requests().size(), 5);
+        QVERIFY(m_hub->waitForRequests(6));
+        QCOMPARE(m_hub->requests().size(), 6);
         QCOMPARE(m_hub->requests().last().path, QStringLiteral("/api/notifications"));
     }
 
@@ -143,8 +153,9 @@ private slots:
         QTRY_COMPARE(files->currentFolderId(), std::optional<qint64>(4));
         QLineEdit* search = files->findChild<SearchField*>()->lineEdit();
         search->setText(QStringLiteral("report"));
-        // The three lists, the Alerts screen's notifications, the folder's two and the search.
-        QVERIFY(m_hub->waitForRequests(7));
+        // The three lists, the Alerts screen's notifications, the PDF tools' engine check, the
+        // folder's two and the search.
+        QVERIFY(m_hub->waitForRequests(8));
         const auto sent = m_hub->requests().size();
 
         NavigationBar* bar = nav.navigationBar();

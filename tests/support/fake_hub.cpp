@@ -262,8 +262,10 @@ void FakeHub::send(QTcpSocket* socket, const Reply& reply) {
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    const bool cutOff = reply.mode == Reply::Mode::CutOff;
-    socket->write(head + (cutOff ? reply.body.left(reply.cutOffAfter) : reply.body));
+    const bool stall = reply.mode == Reply::Mode::Stall;
+    const bool partial = stall || reply.mode == Reply::Mode::CutOff;
+    socket->write(head + (partial ? reply.body.left(reply.cutOffAfter) : reply.body));
     socket->flush();
-    socket->disconnectFromHost();
+    if (!stall)
+        socket->disconnectFromHost();
 }

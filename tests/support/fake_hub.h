@@ -15,8 +15,8 @@
 class QTcpSocket;
 
 // A scripted HTTP/1.1 server on 127.0.0.1 that stands in for the hub: each route answers with a
-// given status and raw body, after a delay, when the test releases it, with a cut-off body or not
-// at all, and every request is recorded as it arrived.
+// given status and raw body, after a delay, when the test releases it, with a cut-off or stalled
+// body or not at all, and every request is recorded as it arrived.
 class FakeHub : public QObject {
     Q_OBJECT
 
@@ -38,15 +38,17 @@ public:
     };
 
     struct Reply {
-        // Held: the full answer once release() is called.
-        enum class Mode { Full, CutOff, NoAnswer, Held };
+        // Held: the full answer once release() is called. CutOff sends the head and the first
+        // cutOffAfter body bytes, then closes the connection; Stall sends as much and keeps it
+        // open.
+        enum class Mode { Full, CutOff, Stall, NoAnswer, Held };
 
         int status = 200;
         QByteArray body = QByteArrayLiteral("{}");
         Headers headers; // sent besides Content-Length and Connection
         int delayMs = 0;
         Mode mode = Mode::Full;
-        qint64 cutOffAfter = 0; // CutOff: body bytes sent before the connection is closed
+        qint64 cutOffAfter = 0; // CutOff and Stall: the body bytes sent
 
         static Reply json(int status, QByteArray body) { return {.status = status, .body = body}; }
     };

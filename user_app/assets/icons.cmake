@@ -11,6 +11,10 @@ set(tarnel_icon_files
   # Notifications, pushed pages and the developer info
   arrow_back.svg chat.svg delete.svg email.svg file_download.svg language.svg music_note.svg
   notifications_off.svg open_in_new.svg send.svg share.svg
+  # PDF tools
+  burst_mode.svg invert_colors.svg merge_type.svg
+  # File actions, sharing and sending
+  badge.svg check.svg drive_file_move.svg edit.svg
 )
 list(TRANSFORM tarnel_icon_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/icons/)
 qt_add_resources(tarnel_app "icons"

@@ -18,6 +18,9 @@ namespace {
 bool isActivationKey(const QKeyEvent& event) {
     return event.key() == Qt::Key_Space || event.key() == Qt::Key_Select;
 }
+bool isEnter(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
 } // namespace
 
 Button::Button(const QString& text, Style style, QWidget* parent)
@@ -188,9 +191,9 @@ void Button::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void Button::keyPressEvent(QKeyEvent* event) {
-    if (m_busy && isActivationKey(*event))
+    if (m_busy && (isActivationKey(*event) || isEnter(*event)))
         return event->accept();
-    QAbstractButton::keyPressEvent(event);
+    Pressable::keyPressEvent(event);
 }
 
 void Button::keyReleaseEvent(QKeyEvent* event) {

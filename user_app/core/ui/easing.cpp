@@ -20,6 +20,10 @@ QEasingCurve Easing::standardAccelerate() {
     return cubicBezier(0.3, 0, 1, 1);
 }
 
+QEasingCurve Easing::emphasizedDecelerate() {
+    return cubicBezier(0.05, 0.7, 0.1, 1);
+}
+
 QEasingCurve Easing::emphasized() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.05, 0), QPointF(0.133333, 0.06), QPointF(0.166666, 0.4));

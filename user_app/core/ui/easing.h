@@ -13,6 +13,8 @@ public:
     [[nodiscard]] static QEasingCurve standardDecelerate();
     // For things that leave the screen.
     [[nodiscard]] static QEasingCurve standardAccelerate();
+    // For larger things that enter the screen (a bottom sheet).
+    [[nodiscard]] static QEasingCurve emphasizedDecelerate();
     // For pages that move in: two segments, a slow start and a long settling end.
     [[nodiscard]] static QEasingCurve emphasized();
     // For pages that leave for good.

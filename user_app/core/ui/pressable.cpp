@@ -2,6 +2,8 @@
 
 #include "core/ui/state_layer.h"
 
+#include <QKeyEvent>
+
 Pressable::Pressable(QWidget* parent)
     : QAbstractButton(parent) {
     makePressable(*this);
@@ -16,4 +18,12 @@ void Pressable::makePressable(QAbstractButton& button) {
 
 qreal Pressable::stateLayer() const {
     return StateLayer::opacity(*this, isDown());
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return event->accept();
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -16,4 +16,6 @@ public:
 protected:
     // The opacity of the state layer now: pressed, keyboard focus, hover; none when disabled.
     [[nodiscard]] qreal stateLayer() const;
+    // Enter activates the focused piece, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 };

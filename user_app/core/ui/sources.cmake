@@ -1,6 +1,7 @@
 # The widget kit.
 target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/app_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/app_bar.h
+  ${CMAKE_CURRENT_LIST_DIR}/bottom_sheet.cpp ${CMAKE_CURRENT_LIST_DIR}/bottom_sheet.h
   ${CMAKE_CURRENT_LIST_DIR}/button.cpp ${CMAKE_CURRENT_LIST_DIR}/button.h
   ${CMAKE_CURRENT_LIST_DIR}/card.cpp ${CMAKE_CURRENT_LIST_DIR}/card.h
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp ${CMAKE_CURRENT_LIST_DIR}/chip.h
@@ -11,6 +12,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/icon.cpp ${CMAKE_CURRENT_LIST_DIR}/icon.h
   ${CMAKE_CURRENT_LIST_DIR}/icon_button.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_button.h
   ${CMAKE_CURRENT_LIST_DIR}/icon_view.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_view.h
+  ${CMAKE_CURRENT_LIST_DIR}/list_item.cpp ${CMAKE_CURRENT_LIST_DIR}/list_item.h
   ${CMAKE_CURRENT_LIST_DIR}/overlay.cpp ${CMAKE_CURRENT_LIST_DIR}/overlay.h
   ${CMAKE_CURRENT_LIST_DIR}/pill.cpp ${CMAKE_CURRENT_LIST_DIR}/pill.h
   ${CMAKE_CURRENT_LIST_DIR}/pressable.cpp ${CMAKE_CURRENT_LIST_DIR}/pressable.h
@@ -18,6 +20,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pushed_page.cpp ${CMAKE_CURRENT_LIST_DIR}/pushed_page.h
   ${CMAKE_CURRENT_LIST_DIR}/radio_list.cpp ${CMAKE_CURRENT_LIST_DIR}/radio_list.h
   ${CMAKE_CURRENT_LIST_DIR}/scroll_column.cpp ${CMAKE_CURRENT_LIST_DIR}/scroll_column.h
+  ${CMAKE_CURRENT_LIST_DIR}/segmented_button.cpp ${CMAKE_CURRENT_LIST_DIR}/segmented_button.h
   ${CMAKE_CURRENT_LIST_DIR}/shadow.cpp ${CMAKE_CURRENT_LIST_DIR}/shadow.h
   ${CMAKE_CURRENT_LIST_DIR}/snack_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/snack_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/state_layer.cpp ${CMAKE_CURRENT_LIST_DIR}/state_layer.h

@@ -83,6 +83,7 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     m_mainView->addWidget(m_folderView);
     m_mainView->addWidget(m_searchView);
     layout->addWidget(m_mainView, 1);
+    connectFileActions();
 
     refresh();
     _loadFiles();

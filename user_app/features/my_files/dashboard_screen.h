@@ -3,6 +3,7 @@
 #include "core/latest_request.h"
 #include "services/api_service.h"
 
+#include <QColor>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -65,6 +66,24 @@ private:
     [[nodiscard]] QWidget* _buildFolderView();
     [[nodiscard]] QWidget* _buildSearchResults();
     [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
+
+    // File actions (dashboard_file_actions.cpp): every file card opens the file's action sheet.
+    void connectFileActions();
+    void _showFileActions(const QJsonObject& file);
+    void _viewFile(const QJsonObject& file);
+    void _editFile(const QJsonObject& file);
+    QCoro::Task<> _deleteFile(QJsonObject file);
+    void _showMoveToFolder(const QJsonObject& file);
+    void _shareFile(const QJsonObject& file);
+    void sendFile(const QJsonObject& file);
+    // Moves `file` into `folder`, or to the root when there is none.
+    void moveFile(const QJsonObject& file, const std::optional<QJsonObject>& folder);
+    // Awaits a change on the hub; then reloads the lists and shows `success`, or shows
+    // `failureFormat` with the error's text and reloads nothing.
+    QCoro::Task<> changeThenReload(QCoro::Task<QJsonObject> request, QString success,
+                                   QString failureFormat);
+    // A message at the bottom of the window.
+    void showMessage(const QString& text, std::optional<QColor> background = {});
 
     // What the screen is given.
     ApiService& m_api;

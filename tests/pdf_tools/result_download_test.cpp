@@ -1,0 +1,291 @@
+// The download of a PDF job's result against the fake hub: what is asked, what lands on disk, and
+// that nothing half-written or outside the chosen folder is ever left behind.
+#include "features/pdf_tools/result_download.h"
+#include "support/console_capture.h"
+#include "support/fake_hub.h"
+#include "support/wait_for.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FakeHub::Reply)
+
+namespace {
+
+const QString downloadPath = QStringLiteral("/api/pdf/download/");
+
+QByteArray binaryBody(qsizetype size) {
+    QByteArray body(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        body[i] = char((i * 7 + i / 251) & 0xff);
+    return body;
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+}
+
+} // namespace
+
+class ResultDownloadTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_hub = std::make_unique<FakeHub>();
+        QVERIFY(m_hub->listen());
+        m_hub->route("GET", QStringLiteral("/sentinel"), FakeHub::Reply::json(200, "{}"));
+        m_api = ApiService{};
+        m_api.baseUrl = m_hub->baseUrl();
+        m_api.token = QStringLiteral("user-token");
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void savesTheBodyDirectlyInTheFolder_data() {
+        QTest::addColumn<QString>("hubName");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("plain") << "merged.pdf"
+                               << "merged.pdf";
+        QTest::newRow("slashes") << "out/sub/merged.pdf"
+                                 << "merged.pdf";
+        QTest::newRow("climbing backslashes") << "..\\..\\merged.pdf"
+                                              << "merged.pdf";
+        QTest::newRow("both separators") << "C:\\out/x\\Report 2.pdf"
+                                         << "Report 2.pdf";
+        QTest::newRow("device name inside a longer one") << "CONSOLE.pdf"
+                                                         << "CONSOLE.pdf";
+        QTest::newRow("COM10 is no device") << "COM10.pdf"
+                                            << "COM10.pdf";
+        QTest::newRow("unicode") << "Bericht für Ämter.pdf"
+                                 << "Bericht für Ämter.pdf";
+    }
+
+    void savesTheBodyDirectlyInTheFolder() {
+        QFETCH(QString, hubName);
+        QFETCH(QString, saved);
+        const QByteArray body = binaryBody(300 * 1024);
+        m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = body});
+
+        ConsoleCapture console;
+        const QString path = waitForTask(
+            ResultDownload::toFolder(m_api, QStringLiteral("tok1"), hubName, m_dir->path()));
+        QCOMPARE(console.text(), QByteArray()); // no "[API]" line for a download
+
+        QCOMPARE(path, m_dir->filePath(saved));
+        QVERIFY(contentOf(path) == body);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{saved});
+        QCOMPARE(m_hub->requests().size(), 1);
+        const FakeHub::Request& request = m_hub->requests().first();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer user-token"));
+        QVERIFY(!request.hasHeader("Content-Type"));
+    }
+
+    void refusedNameWritesNothing_data() {
+        QTest::addColumn<QString>("hubName");
+        QTest::newRow("empty") << "";
+        QTest::newRow("ends in a slash") << "results/";
+        QTest::newRow("ends in a backslash") << "results\\";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("climbs at the end") << "a/..";
+        QTest::newRow("climbs with backslashes") << "a\\b\\..";
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral(".pdf");
+        QTest::newRow("tab") << "a\tb.pdf";
+        QTest::newRow("line feed") << "a\nb.pdf";
+        QTest::newRow("DEL") << "a\x7f.pdf";
+        for (const char* name : {"CON", "prn.pdf", "Aux.tar.gz", "NUL", "com1.pdf", "COM9", "lpt1",
+                                 "LPT9.pdf", "CON .pdf"})
+            QTest::newRow(name) << name;
+        for (const char* name :
+             {"a<b.pdf", "a>b.pdf", "C:merged.pdf", "a\"b.pdf", "a|b.pdf", "a?.pdf", "*.pdf"})
+            QTest::newRow(name) << name;
+    }
+
+    void refusedNameWritesNothing() {
+        QFETCH(QString, hubName);
+        m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = "%PDF"});
+
+        QCOMPARE(failureOf(ResultDownload::toFolder(m_api, QStringLiteral("tok1"), hubName,
+                                                    m_dir->path())),
+                 QStringLiteral("Invalid file name from hub"));
+        QVERIFY(
+            QDir(m_dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // Nothing was asked for: the sentinel is the hub's first request.
+        QVERIFY(sentinelIsFirst());
+    }
+
+    void tokenIsOnePathSegment_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("target"); // empty: refused before anything is sent
+        QTest::newRow("unreserved marks unchanged") << "Ab9-_.x~" << downloadPath + "Ab9-_.x~";
+        QTest::newRow("slash, query and fragment")
+            << "a/b?c=1#d" << downloadPath + "a%2Fb%3Fc%3D1%23d";
+        QTest::newRow("climbing") << "../../admin" << downloadPath + "..%2F..%2Fadmin";
+        QTest::newRow("space, percent and letters beyond ASCII")
+            << "ü 100%" << downloadPath + "%C3%BC%20100%25";
+        QTest::newRow("dot dot") << ".." << QString();
+        QTest::newRow("dot") << "." << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+
+    void tokenIsOnePathSegment() {
+        QFETCH(QString, token);
+        QFETCH(QString, target);
+        if (target.isEmpty()) {
+            QCOMPARE(failureOf(ResultDownload::toFolder(m_api, token, QStringLiteral("r.pdf"),
+                                                        m_dir->path())),
+                     QStringLiteral("Invalid download token from hub"));
+            QVERIFY(sentinelIsFirst());
+            return;
+        }
+        m_hub->route("GET", target, FakeHub::Reply{.status = 200, .body = "%PDF-1.4"});
+        waitForTask(ResultDownload::toFolder(m_api, token, QStringLiteral("r.pdf"), m_dir->path()));
+        QCOMPARE(m_hub->requests().size(), 1);
+        QCOMPARE(QString::fromLatin1(m_hub->requests().first().target), target);
+        QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("r.pdf"))), QByteArray("%PDF-1.4"));
+    }
+
+    void failedDownloadKeepsTheEarlierResult_data() {
+        QTest::addColumn<FakeHub::Reply>("reply");
+        QTest::addColumn<QString>("failure"); // empty: any text
+        const QByteArray body = binaryBody(256 * 1024);
+        QTest::newRow("404") << FakeHub::Reply::json(404, R"({"error":"Expired"})")
+                             << "Download failed (404)";
+        QTest::newRow("201") << FakeHub::Reply{.status = 201, .body = body}
+                             << "Download failed (201)";
+        QTest::newRow("500") << FakeHub::Reply{.status = 500, .body = "oops"}
+                             << "Download failed (500)";
+        QTest::newRow("cut off half way") << FakeHub::Reply{.status = 200,
+                                                            .body = body,
+                                                            .mode = FakeHub::Reply::Mode::CutOff,
+                                                            .cutOffAfter = body.size() / 2}
+                                          << QString();
+        QTest::newRow("closed before the body")
+            << FakeHub::Reply{.status = 200, .body = body, .mode = FakeHub::Reply::Mode::CutOff}
+            << QString();
+    }
+
+    void failedDownloadKeepsTheEarlierResult() {
+        QFETCH(FakeHub::Reply, reply);
+        QFETCH(QString, failure);
+        write(m_dir->filePath(QStringLiteral("merged.pdf")), "earlier result");
+        m_hub->route("GET", downloadPath + "tok1", reply);
+
+        const QString text = failureOf(ResultDownload::toFolder(
+            m_api, QStringLiteral("tok1"), QStringLiteral("merged.pdf"), m_dir->path()));
+        if (failure.isEmpty())
+            QVERIFY(!text.isEmpty());
+        else
+            QCOMPARE(text, failure);
+        QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("merged.pdf"))),
+                 QByteArray("earlier result"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("merged.pdf")});
+    }
+
+    void aSecondDownloadReplacesTheFirstAndALeftoverPart() {
+        write(m_dir->filePath(QStringLiteral("merged.pdf")), "first result");
+        write(m_dir->filePath(QStringLiteral(".merged.pdf.part")), "left from a crash, longer");
+        m_hub->route("GET", downloadPath + "tok2", FakeHub::Reply{.status = 200, .body = "second"});
+        waitForTask(ResultDownload::toFolder(m_api, QStringLiteral("tok2"),
+                                             QStringLiteral("merged.pdf"), m_dir->path()));
+        QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("merged.pdf"))), QByteArray("second"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("merged.pdf")});
+    }
+
+    void aLinkPlantedAsThePartFileIsNotWrittenThrough() {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
+        write(outside, "not yours");
+        if (!QFile::link(outside, m_dir->filePath(QStringLiteral(".merged.pdf.part"))))
+            QSKIP("no symbolic links here");
+        m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = "result"});
+        waitForTask(ResultDownload::toFolder(m_api, QStringLiteral("tok1"),
+                                             QStringLiteral("merged.pdf"), m_dir->path()));
+        QCOMPARE(contentOf(outside), QByteArray("not yours"));
+        QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("merged.pdf"))), QByteArray("result"));
+    }
+
+    void folderThatCannotBeWrittenFails() {
+        m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = "result"});
+        const QString missing = m_dir->filePath(QStringLiteral("gone"));
+        const QString text = failureOf(ResultDownload::toFolder(
+            m_api, QStringLiteral("tok1"), QStringLiteral("merged.pdf"), missing));
+        QVERIFY2(text.startsWith("Could not write in " + QDir::toNativeSeparators(missing) + ": "),
+                 qPrintable(text));
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
+    void redirectToAnotherPortIsNotFollowed() {
+        FakeHub other;
+        QVERIFY(other.listen());
+        other.route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = "stolen"});
+        other.route("GET", QStringLiteral("/sentinel"), FakeHub::Reply::json(200, "{}"));
+        m_hub->route(
+            "GET", downloadPath + "tok1",
+            FakeHub::Reply{
+                .status = 302,
+                .body = "",
+                .headers = {{"Location", (other.baseUrl() + downloadPath + "tok1").toLatin1()}}});
+
+        const QString text = failureOf(ResultDownload::toFolder(
+            m_api, QStringLiteral("tok1"), QStringLiteral("merged.pdf"), m_dir->path()));
+        QVERIFY2(text.contains(QStringLiteral("redirected")), qPrintable(text));
+        QVERIFY(
+            QDir(m_dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        // The other server's first request is the sentinel sent after the download ended.
+        ApiService probe;
+        probe.baseUrl = other.baseUrl();
+        waitForTask(probe.get(QStringLiteral("/sentinel")));
+        QCOMPARE(other.requests().size(), 1);
+        QCOMPARE(other.requests().first().path, QStringLiteral("/sentinel"));
+    }
+
+    void progressCountsTheBytesSaved() {
+        const QByteArray body = binaryBody(3 * 1024 * 1024 + 17);
+        m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = body});
+        QList<qint64> seen;
+        waitForTask(ResultDownload::toFolder(m_api, QStringLiteral("tok1"),
+                                             QStringLiteral("big.pdf"), m_dir->path(),
+                                             [&seen](qint64 received) { seen.append(received); }));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), body.size());
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+    }
+
+private:
+    static QString failureOf(QCoro::Task<QString> task) {
+        try {
+            waitForTask(std::move(task));
+        } catch (const std::exception& error) {
+            return errorText(error);
+        }
+        return {};
+    }
+
+    // Sends a request of its own and tells whether it was the first that the hub received.
+    bool sentinelIsFirst() {
+        waitForTask(m_api.get(QStringLiteral("/sentinel")));
+        return !m_hub->requests().isEmpty() &&
+               m_hub->requests().first().path == QStringLiteral("/sentinel");
+    }
+
+    std::unique_ptr<FakeHub> m_hub;
+    ApiService m_api;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(ResultDownloadTest)
+#include "result_download_test.moc"

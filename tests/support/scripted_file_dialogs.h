@@ -1,0 +1,32 @@
+#pragma once
+
+#include "services/platform/file_dialogs.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// File and folder pickers that answer with what the test put in, in order, and record what they
+// were asked. An empty answer is a cancelled dialog.
+class ScriptedFileDialogs final : public FileDialogs {
+public:
+    struct Asked {
+        QString title;
+        QStringList extensions;
+    };
+
+    QList<QStringList> fileAnswers;
+    QStringList folderAnswers;
+    QList<Asked> fileRequests;
+    int folderRequests = 0;
+
+    QStringList pickFiles(QWidget*, const QString& title, const QStringList& extensions) override {
+        fileRequests.append({title, extensions});
+        return fileAnswers.isEmpty() ? QStringList() : fileAnswers.takeFirst();
+    }
+
+    QString pickFolder(QWidget*, const QString&) override {
+        ++folderRequests;
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+};

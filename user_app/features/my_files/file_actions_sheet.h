@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/ui/bottom_sheet.h"
+
+#include <QJsonObject>
+#include <QList>
+
+class ListItem;
+
+// What can be done with one file from its action sheet.
+enum class FileAction { View, Edit, Send, Share, Move, Delete };
+
+// The sheet that every file card opens: the file's name, then one entry per action that the
+// user may take on it. Choosing an entry closes the sheet first and then reports the choice.
+class FileActionsSheet : public BottomSheet {
+    Q_OBJECT
+
+public:
+    static constexpr int kBottomPadding = 8;
+
+    // The entries for `file`, in order: all six for one of the user's own files; for one shared
+    // with them, View and Send, with Edit between them when they may edit it.
+    [[nodiscard]] static QList<FileAction> actionsFor(const QJsonObject& file, bool own);
+
+    FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject& file, bool own);
+
+    [[nodiscard]] QList<ListItem*> entries() const { return m_entries; }
+
+signals:
+    // Sent once the sheet has closed.
+    void chosen(FileAction action);
+
+private:
+    QList<ListItem*> m_entries;
+};

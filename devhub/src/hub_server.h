@@ -38,7 +38,7 @@ private:
     using SignedInHandler =
         std::function<void(const httplib::Request&, httplib::Response&, const Caller&)>;
     using UploadHandler = std::function<void(const httplib::Request&, httplib::Response&,
-                                             const Caller&, const std::vector<ReceivedFile>&)>;
+                                             const Caller&, const ReceivedUpload&)>;
 
     enum class Method { Get, Post, Delete };
     void open(Method method, const char* pattern, Handler handler);

@@ -6,6 +6,22 @@
 
 using namespace hub_http;
 
+namespace {
+
+// The folder named by an upload's `folderId` field (its id in decimal), or none without one.
+std::optional<std::int64_t> uploadFolder(const ReceivedUpload& upload) {
+    const auto field = upload.fields.find(QStringLiteral("folderId"));
+    if (field == upload.fields.end())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = field->second.toLongLong(&ok);
+    if (!ok)
+        throw Refusal(400, QStringLiteral("folderId must be a whole number"));
+    return id;
+}
+
+} // namespace
+
 void HubServer::addFileRoutes() {
     signedIn(Method::Get, "/api/files/my",
              [this](const httplib::Request&, httplib::Response& res, const Caller& caller) {
@@ -22,16 +38,15 @@ void HubServer::addFileRoutes() {
                           QJsonObject{{QStringLiteral("query"), query},
                                       {QStringLiteral("results"), m_store.search(caller, query)}});
              });
-    // Uploads name no folder: they land at the top of the sender's files.
-    receiving("/api/files/upload",
-              [this](const httplib::Request&, httplib::Response& res, const Caller& caller,
-                     const std::vector<ReceivedFile>& received) {
-                  const QJsonArray files = m_store.upload(caller, received);
-                  sendJson(res, 201,
-                           QJsonObject{{QStringLiteral("files"), files},
-                                       {QStringLiteral("message"),
-                                        QStringLiteral("%1 file(s) uploaded").arg(files.size())}});
-              });
+    // Uploads land at the top of the sender's files, or in the folder of a `folderId` field.
+    receiving("/api/files/upload", [this](const httplib::Request&, httplib::Response& res,
+                                          const Caller& caller, const ReceivedUpload& received) {
+        const QJsonArray files = m_store.upload(caller, received.files, uploadFolder(received));
+        sendJson(res, 201,
+                 QJsonObject{{QStringLiteral("files"), files},
+                             {QStringLiteral("message"),
+                              QStringLiteral("%1 file(s) uploaded").arg(files.size())}});
+    });
     signedIn(Method::Delete, R"(/api/files/(\d+))",
              [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                  const std::int64_t id = pathId(req);

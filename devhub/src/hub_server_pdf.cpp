@@ -50,10 +50,9 @@ void HubServer::addPdfRoutes() {
              });
 
     receiving("/api/pdf/merge", [this](const httplib::Request&, httplib::Response& res,
-                                       const Caller& caller,
-                                       const std::vector<ReceivedFile>& received) {
+                                       const Caller& caller, const ReceivedUpload& received) {
         m_store.sweepExpiredDownloads();
-        const std::vector<pdf_tools::Document> documents = documentsOf(received);
+        const std::vector<pdf_tools::Document> documents = documentsOf(received.files);
         if (documents.size() < 2)
             throw Refusal(400, QStringLiteral("Select at least 2 PDF files"));
         const QTemporaryDir folder = jobFolder(m_store);
@@ -69,10 +68,9 @@ void HubServer::addPdfRoutes() {
     });
 
     receiving("/api/pdf/grayscale", [this](const httplib::Request&, httplib::Response& res,
-                                           const Caller& caller,
-                                           const std::vector<ReceivedFile>& received) {
+                                           const Caller& caller, const ReceivedUpload& received) {
         m_store.sweepExpiredDownloads();
-        const std::vector<pdf_tools::Document> documents = documentsOf(received);
+        const std::vector<pdf_tools::Document> documents = documentsOf(received.files);
         if (documents.empty())
             throw Refusal(400, QStringLiteral("Select at least 1 PDF file"));
         if (!m_ghostscript.version())

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,12 @@ struct Caller {
 struct ReceivedFile {
     QString name;
     QString path;
+};
+// What a multipart upload brought: its files in the order of their parts, and its short text
+// fields by name.
+struct ReceivedUpload {
+    std::vector<ReceivedFile> files;
+    std::map<QString, QString> fields;
 };
 
 // A stored file opened for sending back. The file stays readable while open even when the record
@@ -81,7 +88,10 @@ public:
                                        std::optional<std::int64_t> folderId);
     void deleteFile(const Caller& caller, std::int64_t fileId);
     // Moves the received files into the store.
-    [[nodiscard]] QJsonArray upload(const Caller& caller, const std::vector<ReceivedFile>& files);
+    // Files the files at the top of the caller's files, or in `folderId`, one of the caller's
+    // folders.
+    [[nodiscard]] QJsonArray upload(const Caller& caller, const std::vector<ReceivedFile>& files,
+                                    std::optional<std::int64_t> folderId = std::nullopt);
     [[nodiscard]] OpenedFile fileContent(const Caller& caller, std::int64_t fileId);
     [[nodiscard]] QJsonObject setLocked(const Caller& caller, std::int64_t fileId, bool locked);
 

@@ -329,10 +329,13 @@ std::int64_t HubStore::storeFile(UncommittedFiles& written, std::int64_t ownerId
     return m_db.lastInsertId();
 }
 
-QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile>& files) {
+QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile>& files,
+                            std::optional<std::int64_t> folderId) {
     if (files.empty())
         throw Refusal(400, QStringLiteral("No files were uploaded"));
     std::scoped_lock lock(m_mutex);
+    if (folderId)
+        (void)folderRecord(caller.id, *folderId); // the caller's own folder, or 404
     Database::Transaction transaction(m_db);
     UncommittedFiles written;
     const QString createdAt = now();
@@ -342,7 +345,7 @@ QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile
         if (name.isEmpty())
             name = QStringLiteral("unnamed");
         ids.push_back(
-            storeFile(written, caller.id, std::nullopt, name, createdAt,
+            storeFile(written, caller.id, folderId, name, createdAt,
                       [&file](const QString& path) { return QFile::rename(file.path, path); }));
     }
     transaction.commit();

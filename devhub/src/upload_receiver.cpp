@@ -35,8 +35,13 @@ UploadReceiver::UploadReceiver(const QString& workDir, std::uint64_t limit)
 
 bool UploadReceiver::beginPart(std::string_view field, std::string_view filename) {
     endPart();
-    if (m_failure || field != "files")
+    if (m_failure)
         return true;
+    if (field != "files") {
+        if (filename.empty())
+            m_field = &m_fields[QString::fromUtf8(field.data(), qsizetype(field.size()))];
+        return true;
+    }
     ReceivedFile file{senderFileName(filename),
                       m_folder.filePath(QStringLiteral("part-%1").arg(m_files.size()))};
     m_part.setFileName(file.path);
@@ -52,20 +57,28 @@ bool UploadReceiver::append(const char* data, std::size_t size) {
         return true;
     if (m_received > m_limit)
         fail(std::make_exception_ptr(Refusal(413, QStringLiteral("The upload is too large"))));
+    else if (m_field && m_field->size() + qsizetype(size) > qsizetype(kMaxFieldBytes))
+        fail(std::make_exception_ptr(Refusal(400, QStringLiteral("A form field is too long"))));
+    else if (m_field)
+        m_field->append(data, qsizetype(size));
     else if (m_part.isOpen() &&
              m_part.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
         fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
     return true;
 }
 
-std::vector<ReceivedFile> UploadReceiver::finish() {
+ReceivedUpload UploadReceiver::finish() {
     endPart();
     if (m_failure)
         std::rethrow_exception(m_failure);
-    return m_files;
+    ReceivedUpload upload{m_files, {}};
+    for (const auto& [name, value] : m_fields)
+        upload.fields.emplace(name, QString::fromUtf8(value));
+    return upload;
 }
 
 void UploadReceiver::endPart() {
+    m_field = nullptr;
     if (!m_part.isOpen())
         return;
     const bool written = m_part.flush();

@@ -11,8 +11,9 @@
 #include <vector>
 
 // Takes in the parts of a multipart upload as they arrive, a chunk at a time, and writes each
-// part named "files" to a file of its own in a folder under the hub's work folder; parts of
-// other names are read past. Nothing of the upload is held in memory. The folder, with whatever
+// part named "files" to a file of its own in a folder under the hub's work folder; a part of
+// another name without a file name is a text field, kept when short, and other parts are read
+// past. Nothing of the upload is held in memory. The folder, with whatever
 // is still in it, goes with the receiver: an upload that breaks off leaves nothing behind.
 // An upload that cannot be taken (too large, a file that cannot be written) is still read to its
 // end, without keeping anything, so that the answer reaches the sender.
@@ -27,9 +28,12 @@ public:
     bool beginPart(std::string_view field, std::string_view filename);
     // The next bytes of the current part.
     bool append(const char* data, std::size_t size);
-    // Once the whole body has arrived: the files in the order of their parts. Throws what kept
-    // the upload from being taken: a Refusal, or a failure to write.
-    [[nodiscard]] std::vector<ReceivedFile> finish();
+    // The longest text field, in bytes.
+    static constexpr std::size_t kMaxFieldBytes = 1024;
+
+    // Once the whole body has arrived: the files in the order of their parts, and the text
+    // fields. Throws what kept the upload from being taken: a Refusal, or a failure to write.
+    [[nodiscard]] ReceivedUpload finish();
 
 private:
     void fail(std::exception_ptr failure);
@@ -40,5 +44,7 @@ private:
     std::uint64_t m_received = 0;
     std::vector<ReceivedFile> m_files;
     QFile m_part; // open while a part named "files" arrives
+    std::map<QString, QByteArray> m_fields;
+    QByteArray* m_field = nullptr; // the text field arriving now
     std::exception_ptr m_failure;
 };

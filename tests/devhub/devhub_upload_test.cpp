@@ -159,6 +159,56 @@ private Q_SLOTS:
         QCOMPARE(workEntries(), QStringList{});
     }
 
+    // A `folderId` text field before the files files them in that folder of the sender's.
+    void uploadFilesIntoTheNamedFolder_data() {
+        QTest::addColumn<QString>("folder"); // "own", "Ben's", or the field's text
+        QTest::addColumn<QString>("error");  // empty when the upload is taken
+        QTest::newRow("one of the sender's folders") << "own"
+                                                     << "";
+        QTest::newRow("another member's folder") << "Ben's"
+                                                 << "Folder not found";
+        QTest::newRow("no number") << "seven"
+                                   << "folderId must be a whole number";
+        QTest::newRow("a field too long")
+            << QString(2000, QLatin1Char('7')) << "A form field is too long";
+    }
+    void uploadFilesIntoTheNamedFolder() {
+        QFETCH(QString, folder);
+        QFETCH(QString, error);
+        ApiService ana = signedIn(m_hub->baseUrl(), kAna);
+        ApiService ben = signedIn(m_hub->baseUrl(), kBen);
+        const auto firstFolderOf = [](ApiService& member) {
+            const QJsonArray tree = call(member.get(QStringLiteral("/api/folders/tree")))
+                                        .value(QStringLiteral("folders"))
+                                        .toArray();
+            return QString::number(tree.first()[QStringLiteral("id")].toInteger());
+        };
+        const QString field = folder == "own"     ? firstFolderOf(ana)
+                              : folder == "Ben's" ? firstFolderOf(ben)
+                                                  : folder;
+        const QStringList storedBefore = storedFiles();
+        ApiService::UploadOptions options;
+        options.fields = {{QStringLiteral("folderId"), field}};
+        QCoro::Task<QJsonObject> upload =
+            ana.uploadFiles(QStringLiteral("/api/files/upload"),
+                            {writeLocal(QStringLiteral("filed.txt"), "filed\n")}, options);
+        if (!error.isEmpty()) {
+            QCOMPARE(refusal(std::move(upload)), error);
+            QCOMPARE(storedFiles(), storedBefore);
+            QCOMPARE(workEntries(), QStringList{});
+            return;
+        }
+        const QJsonObject file = call(std::move(upload))[QStringLiteral("files")][0].toObject();
+        QCOMPARE(QString::number(file[QStringLiteral("folder_id")].toInteger()), field);
+        const QJsonArray contents =
+            call(ana.get(QStringLiteral("/api/folders/%1/contents").arg(field)))
+                .value(QStringLiteral("files"))
+                .toArray();
+        QCOMPARE(named(contents, QStringLiteral("filed.txt"))[QStringLiteral("id")],
+                 file[QStringLiteral("id")]);
+        QCOMPARE(download(ana, file), QByteArray("filed\n"));
+    }
+
     // A file name is a label: whatever it holds, the file is stored under a generated name
     // inside the data folder, and the label loses its folders, drive and control characters.
     void uploadNamesAreMadeSafe_data() {

@@ -79,6 +79,48 @@ private Q_SLOTS:
                                    part(boundary, "empty.bin", "") + "--" + boundary + "--\r\n");
     }
 
+    void textFieldsGoBeforeTheFiles() {
+        const QString path = write(QStringLiteral("a.txt"), "first");
+        ApiService::UploadOptions options;
+        options.fields = {{QStringLiteral("folderId"), QStringLiteral("7")},
+                          {QStringLiteral("note"), QStringLiteral("Über")}};
+        waitForTask(m_api.uploadFiles(QStringLiteral("/api/files/upload"), {path}, options));
+
+        const FakeHub::Request& request = m_hub->requests().at(0);
+        const QByteArray boundary = announcedBoundary(request);
+        const QByteArray field =
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"folderId\"\r\n\r\n7\r\n" +
+            "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\n"
+            "\xc3\x9c"
+            "ber\r\n";
+        QCOMPARE(request.body,
+                 field + part(boundary, "a.txt", "first") + "--" + boundary + "--\r\n");
+        QCOMPARE(request.header("Content-Length").toLongLong(), request.body.size());
+    }
+
+    void progressCountsTheBytesSentOfTheBody() {
+        m_hub->setKeepBodies(false);
+        const QString path = write(QStringLiteral("big.bin"), QByteArray(3 << 20, 'x'));
+        QList<QPair<qint64, qint64>> reports;
+        ApiService::UploadOptions options;
+        options.onProgress = [&reports](qint64 sent, qint64 total) {
+            reports.append({sent, total});
+        };
+        upload({path}, options);
+
+        const qint64 size = m_hub->requests().at(0).bodySize;
+        QVERIFY(size > 3 << 20);
+        QVERIFY(!reports.isEmpty());
+        qint64 previous = 0;
+        for (const auto& [sent, total] : reports) {
+            QCOMPARE(total, size);
+            QVERIFY2(sent >= previous && sent <= total, qPrintable(QString::number(sent)));
+            previous = sent;
+        }
+        QCOMPARE(reports.last().first, size);
+    }
+
     void emptyListSendsTheClosingLineAlone() {
         upload({});
         const FakeHub::Request& request = m_hub->requests().at(0);
@@ -164,8 +206,9 @@ private:
         return file.fileName();
     }
 
-    QJsonObject upload(const QStringList& files) {
-        return waitForTask(m_api.uploadFiles(QStringLiteral("/api/files/upload"), files));
+    QJsonObject upload(const QStringList& files, ApiService::UploadOptions options = {}) {
+        return waitForTask(
+            m_api.uploadFiles(QStringLiteral("/api/files/upload"), files, std::move(options)));
     }
 
     std::unique_ptr<FakeHub> m_hub;

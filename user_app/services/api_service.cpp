@@ -138,13 +138,14 @@ QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path) {
     co_return co_await finish(manager, manager->deleteResource(hubRequest), requestFailed);
 }
 
-QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths) {
+QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths,
+                                                 UploadOptions options) {
     const QUrl url = urlFor(path);
     // By design the boundary comes from the clock; it is not checked against the files.
     const QByteArray boundary =
         "boundary" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
     // Every file is opened before anything is sent; one that cannot be opened fails the call here.
-    std::unique_ptr<MultipartBody> body = MultipartBody::open(filePaths, boundary);
+    std::unique_ptr<MultipartBody> body = MultipartBody::open(filePaths, boundary, options.fields);
 
     Headers uploadHeaders;
     if (token)
@@ -160,6 +161,15 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     // the calls' manager opens only a few connections to a hub.
     const std::shared_ptr<QNetworkAccessManager> manager = HubTransport::newManager();
     QNetworkReply* reply = manager->post(upload, body.get());
+    const qint64 total = body->size();
     body.release()->setParent(reply); // the reply reads the body until it is deleted itself
+    if (options.onProgress)
+        QObject::connect(
+            reply, &QNetworkReply::uploadProgress, reply,
+            [onProgress = std::move(options.onProgress), total](qint64 sent, qint64 announced) {
+                // Qt closes with a report of nothing out of nothing.
+                if (announced > 0)
+                    onProgress(sent, total);
+            });
     co_return co_await finish(manager, reply, uploadFailed);
 }

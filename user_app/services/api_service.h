@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,14 @@ public:
     using Query = QList<QPair<QString, QString>>;
     using Headers = HubTransport::Headers;
 
+    // What an upload sends besides its files, and who hears how far it got.
+    struct UploadOptions {
+        // Text fields (name, value), sent in order before the files.
+        QList<QPair<QString, QString>> fields;
+        // Called while the body goes out: the bytes sent so far and the body's whole size.
+        std::function<void(qint64 sent, qint64 total)> onProgress;
+    };
+
     // Scheme, host and port of the hub, without a trailing slash.
     QString baseUrl = QStringLiteral("http://localhost:8080");
     // The signed-in user's bearer token; absent until sign-in.
@@ -33,7 +42,8 @@ public:
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});
     [[nodiscard]] QCoro::Task<QJsonObject> deleteRequest(QString path);
     // Sends the files at `filePaths`, in order, as one multipart body of parts named "files".
-    [[nodiscard]] QCoro::Task<QJsonObject> uploadFiles(QString path, QStringList filePaths);
+    [[nodiscard]] QCoro::Task<QJsonObject> uploadFiles(QString path, QStringList filePaths,
+                                                       UploadOptions options = {});
 
     // The common headers of post and delete: Content-Type, then Authorization once signed in.
     [[nodiscard]] Headers headers() const;

@@ -28,9 +28,18 @@ QByteArray MultipartBody::partHeader(const QByteArray& boundary, const QString& 
            crlf;
 }
 
+QByteArray MultipartBody::fieldPart(const QByteArray& boundary, const QString& name,
+                                    const QString& value) {
+    return "--" + boundary + crlf + "Content-Disposition: form-data; name=\"" +
+           quotedFileName(name) + '"' + crlf + crlf + value.toUtf8() + crlf;
+}
+
 std::unique_ptr<MultipartBody> MultipartBody::open(const QStringList& filePaths,
-                                                   const QByteArray& boundary) {
+                                                   const QByteArray& boundary,
+                                                   const Fields& fields) {
     std::unique_ptr<MultipartBody> body(new MultipartBody);
+    for (const auto& [name, value] : fields)
+        body->append({.bytes = fieldPart(boundary, name, value)});
     for (const QString& path : filePaths) {
         auto file = std::make_unique<QFile>(path);
         if (QFileInfo(path).isDir())

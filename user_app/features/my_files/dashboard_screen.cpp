@@ -19,7 +19,9 @@
 #include "features/notifications/notifications_screen.h"
 #include "services/hub_json.h"
 #include "widgets/change_password_dialog.h"
+#include "widgets/create_folder_dialog.h"
 #include "widgets/social_links_dialog.h"
+#include "widgets/upload_widget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +75,12 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     searchLayout->addWidget(_searchController);
     layout->addWidget(search);
     connect(_searchController, &TextField::textChanged, this, &DashboardScreen::_onSearchChanged);
+
+    m_rootUpload = newUploadArea([this] { _loadFiles(); });
+    m_rootUpload->setObjectName(QStringLiteral("rootUpload"));
+    m_rootUpload->setContentsMargins(kSearchPadding, kSearchPadding / 2, kSearchPadding,
+                                     kSearchPadding / 2);
+    layout->addWidget(m_rootUpload);
 
     m_mainView = new QStackedWidget;
     m_mainView->setObjectName(QStringLiteral("mainView"));
@@ -174,8 +182,7 @@ QWidget* DashboardScreen::_buildFileTabs() {
 
     m_chips = new FolderChipsRow;
     m_chips->setObjectName(QStringLiteral("folderChips"));
-    // Creating folders comes with the folder dialog.
-    m_chips->newChip()->setEnabled(false);
+    connect(m_chips, &FolderChipsRow::newFolderRequested, this, [this] { createFolder(); });
     connect(m_chips, &FolderChipsRow::folderChosen, this, &DashboardScreen::_navigateToFolder);
     layout->addWidget(m_chips);
 
@@ -198,9 +205,10 @@ QWidget* DashboardScreen::_buildFileTabs() {
     m_shared = _buildFileList(tr("Nobody has shared files with you yet."));
     m_shared->setObjectName(QStringLiteral("sharedList"));
     m_shared->view()->setAccessibleName(tr("Shared files"));
-    m_uploadTab = new UploadTab;
-    // Creating folders comes with the folder dialog.
-    m_uploadTab->createFolderButton()->setEnabled(false);
+    m_tabUpload = newUploadArea([this] { _loadFiles(); });
+    m_tabUpload->setObjectName(QStringLiteral("tabUpload"));
+    m_uploadTab = new UploadTab(m_tabUpload);
+    connect(m_uploadTab->createFolderButton(), &Button::clicked, this, [this] { createFolder(); });
     m_pages->addPage(m_mine);
     m_pages->addPage(m_shared);
     m_pages->addPage(m_uploadTab);
@@ -220,6 +228,14 @@ QWidget* DashboardScreen::_buildFolderView() {
     connect(m_breadcrumb, &BreadcrumbBar::rootChosen, this, &DashboardScreen::_navigateToRoot);
     connect(m_breadcrumb, &BreadcrumbBar::folderChosen, this, &DashboardScreen::_navigateToFolder);
     layout->addWidget(m_breadcrumb);
+    // Files go into the open folder, which then shows its contents again.
+    m_folderUpload = newUploadArea([this] {
+        if (_currentFolderId)
+            _loadFolderContents(*_currentFolderId);
+    });
+    m_folderUpload->setObjectName(QStringLiteral("folderUpload"));
+    m_folderUpload->setContentsMargins(kSearchPadding, 0, kSearchPadding, kSearchPadding / 2);
+    layout->addWidget(m_folderUpload);
     m_folderList = _buildFileList(tr("This folder is empty"));
     m_folderList->setObjectName(QStringLiteral("folderList"));
     m_folderList->view()->setAccessibleName(tr("Files in the folder"));
@@ -252,10 +268,38 @@ void DashboardScreen::refresh() {
     m_breadcrumb->setPath(_breadcrumb, _currentFolderId);
     m_folderList->setFiles(_currentFolderId ? _folderFiles.value(*_currentFolderId) : QJsonArray());
     m_results->setFiles(_searchResults);
+    m_folderUpload->setFolderId(_currentFolderId);
 
     // Search comes before the open folder, the open folder before the tabs.
-    QWidget* main = _isSearching ? m_searchView : _currentFolderId ? m_folderView : m_tabsView;
-    m_mainView->setCurrentWidget(main);
+    showMainView(_isSearching ? m_searchView : _currentFolderId ? m_folderView : m_tabsView);
+}
+
+void DashboardScreen::showMainView(QWidget* view) {
+    QWidget* previous = m_mainView->currentWidget();
+    if (previous != view && previous == m_tabsView) {
+        m_rootUpload->leave();
+        m_tabUpload->leave();
+    } else if (previous != view && previous == m_folderView) {
+        m_folderUpload->leave();
+    }
+    m_mainView->setCurrentWidget(view);
+    // The area above the tabs shows with them only.
+    m_rootUpload->setVisible(view == m_tabsView);
+}
+
+UploadWidget* DashboardScreen::newUploadArea(std::function<void()> onUploaded) {
+    return new UploadWidget(m_api, std::move(onUploaded), tr("Tap to upload files"));
+}
+
+QCoro::Task<> DashboardScreen::createFolder() {
+    const QPointer<DashboardScreen> self(this);
+    try {
+        const std::optional<bool> created = co_await (new CreateFolderDialog(m_api, this))->exec();
+        // Cancel and a click beside the dialog reload nothing.
+        if (self && created == true)
+            _loadFiles();
+    } catch (...) {
+    }
 }
 
 QCoro::Task<> DashboardScreen::_loadFiles() {

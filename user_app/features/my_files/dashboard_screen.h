@@ -23,6 +23,7 @@ class SwipePages;
 class TabBar;
 class TabController;
 class UploadTab;
+class UploadWidget;
 
 // The Files screen: the user's own files and those shared with them in tabs, the folder chips,
 // an open folder with its path, and search as the user types. Every list loads silently: a
@@ -47,6 +48,11 @@ public:
 private:
     void setState(const std::function<void()>& change);
     void refresh();
+    // Shows `view` below the search field; the upload areas of the view it replaces leave.
+    void showMainView(QWidget* view);
+    [[nodiscard]] UploadWidget* newUploadArea(std::function<void()> onUploaded);
+    // The "Create Folder" button and the "New" chip: the dialog, then a reload once it created one.
+    QCoro::Task<> createFolder();
 
     QCoro::Task<> _loadFiles();
     void _navigateToFolder(qint64 id);
@@ -126,4 +132,8 @@ private:
     BreadcrumbBar* m_breadcrumb = nullptr;
     FileList* m_folderList = nullptr;
     FileList* m_results = nullptr;
+    // Above the tabs, on the Upload tab, and in the open folder.
+    UploadWidget* m_rootUpload = nullptr;
+    UploadWidget* m_tabUpload = nullptr;
+    UploadWidget* m_folderUpload = nullptr;
 };

@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-UploadTab::UploadTab(QWidget* parent)
+UploadTab::UploadTab(QWidget* uploadArea, QWidget* parent)
     : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -85,6 +85,7 @@ UploadTab::UploadTab(QWidget* parent)
     m_createFolder->setColor(Role::accent);
     m_createFolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_layout->addWidget(m_createFolder);
+    m_layout->addWidget(uploadArea);
 
     auto* supported = new QLabel(tr("Supported files:"), content);
     QPalette mutedText = supported->palette();

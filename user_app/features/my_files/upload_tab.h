@@ -14,7 +14,8 @@ public:
     static constexpr int kPadding = 16;
     static constexpr int kSpacing = 16;
 
-    explicit UploadTab(QWidget* parent = nullptr);
+    // Takes `uploadArea` and shows it under the button.
+    explicit UploadTab(QWidget* uploadArea, QWidget* parent = nullptr);
 
     [[nodiscard]] Button* createFolderButton() const { return m_createFolder; }
 

@@ -1,0 +1,205 @@
+// One file's way through the program against the development hub: a seeded member signs in,
+// uploads a local file through the real file dialog (Qt's own, driven through its accessibility
+// tree), finds it listed with the very bytes on the hub, moves it into a folder, shares it with
+// another member and deletes it. Cards are clicked with a real pointer.
+#include "support/accessible_program.h"
+#include "support/hub_process.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString uploadArea = QStringLiteral("Tap to upload files");
+
+// A node named `name` that is on the screen, waiting for one to show.
+std::optional<Node> waitForShowing(AccessibilityTree& tree, const QString& name,
+                                   int timeoutMs = 20000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        for (const Node& node : tree.nodes())
+            if (node.name == name && tree.isShowing(node))
+                return node;
+        QTest::qWait(100);
+    }
+    return std::nullopt;
+}
+
+// Bytes of every value, line ends and NULs among them, so that any change on the way shows.
+QByteArray sampleBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
+    return bytes;
+}
+
+// A session of the member's own, beside the program's, for reading what the hub holds.
+QString tokenOf(const QString& baseUrl, const QByteArray& inviteCode, const QByteArray& password) {
+    const RawAnswer answer =
+        rawPost(baseUrl + QStringLiteral("/api/auth/login"), QString(),
+                R"({"inviteCode": ")" + inviteCode + R"(", "password": ")" + password + R"("})");
+    return QJsonDocument::fromJson(answer.body)[QStringLiteral("token")].toString();
+}
+
+// The list `key` of the hub's answer to GET `path`.
+QJsonArray listOf(const QString& baseUrl, const QString& token, const QString& path,
+                  const QString& key) {
+    const RawAnswer answer = rawGet(baseUrl + path, token);
+    return QJsonDocument::fromJson(answer.body)[key].toArray();
+}
+
+QJsonArray filesOf(const QString& baseUrl, const QString& token) {
+    return listOf(baseUrl, token, QStringLiteral("/api/files/my"), QStringLiteral("files"));
+}
+
+// Clicks the card of `name` in the list of the member's files, which opens its actions.
+bool openActions(AccessibilityTree& tree, const X11Display& display, const QString& name) {
+    const auto mine = tree.find(QStringLiteral("My files"));
+    const auto card = mine ? tree.find(name, *mine) : std::nullopt;
+    const std::optional<QRect> where = card ? tree.extents(*card) : std::nullopt;
+    if (!where || where->isEmpty())
+        return false;
+    display.click(where->center());
+    return waitForShowing(tree, QStringLiteral("Move to folder"), 10000).has_value();
+}
+
+// Presses the entry `title` once it shows.
+bool pressWhenShowing(AccessibilityTree& tree, const QString& title) {
+    const auto entry = waitForShowing(tree, title, 10000);
+    return entry && tree.press(*entry);
+}
+
+QJsonObject named(const QJsonArray& records, const QString& name,
+                  const QString& key = QStringLiteral("filename")) {
+    for (const QJsonValue& record : records)
+        if (record[key].toString() == name)
+            return record.toObject();
+    return {};
+}
+
+} // namespace
+
+class FileLifecycleE2eTest : public EndToEndTest {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void uploadListMoveShareDelete() {
+        QTemporaryDir data;
+        HubProcess hub(data.path());
+        QVERIFY2(hub.start(), hub.output().constData());
+        QTemporaryDir local;
+        const QString name = QStringLiteral("site-survey.bin");
+        const QString path = local.filePath(name);
+        const QByteArray content = sampleBytes(6 * 1024 + 123);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+
+        ProgramRun program(display(), bus(), hub.baseUrl());
+        QVERIFY(program.started());
+        AccessibilityTree tree = accessibilityTree();
+        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto mine = tree.waitFor(QStringLiteral("My files"));
+        QVERIFY(mine);
+        QTRY_VERIFY_WITH_TIMEOUT(tree.namesUnder(*mine).contains("Quarterly Report.pdf"), 10000);
+
+        // The area above the tabs opens the file dialog; the file's path goes into its name field.
+        const auto area = waitForShowing(tree, uploadArea);
+        QVERIFY(area);
+        QVERIFY(tree.press(*area));
+        const auto dialog = tree.waitFor(QStringLiteral("Open"), 10000);
+        QVERIFY(dialog);
+        QVERIFY(tree.waitFor(QStringLiteral("File name:"), 10000));
+        // The label and the field share the name; only the field takes the text.
+        for (const Node& node : tree.nodes())
+            if (node.name == QStringLiteral("File name:"))
+                tree.setText(node, path);
+        const auto open = tree.find(QStringLiteral("Open"), *dialog);
+        QVERIFY(open);
+        QVERIFY(tree.press(*open));
+
+        // Listed among her files once the hub has it, and the hub holds the very bytes.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tree.namesUnder(*tree.find(QStringLiteral("My files"))).contains(name), 20000);
+        QVERIFY(tree.waitFor(QStringLiteral("📂 Mine (10)"), 10000));
+        const QString token = tokenOf(hub.baseUrl(), "VELTO-ANA234", "ana-demo");
+        QVERIFY(!token.isEmpty());
+        const QJsonObject record = named(filesOf(hub.baseUrl(), token), name);
+        QVERIFY2(!record.isEmpty(), qPrintable(name));
+        QVERIFY(record[QStringLiteral("folder_id")].isNull());
+        QCOMPARE(record[QStringLiteral("file_size")].toInteger(), content.size());
+        const RawAnswer download =
+            rawGet(hub.baseUrl() + QStringLiteral("/api/files/%1/download")
+                                       .arg(record[QStringLiteral("id")].toInteger()),
+                   token);
+        QCOMPARE(download.status, 200);
+        QVERIFY(download.body == content);
+        const qint64 id = record[QStringLiteral("id")].toInteger();
+        const auto fileNamed = [&] {
+            return named(filesOf(hub.baseUrl(), token), name);
+        };
+
+        // Into a folder, from the card's action sheet and the move sheet.
+        const QJsonObject projects =
+            named(listOf(hub.baseUrl(), token, QStringLiteral("/api/folders/tree"),
+                         QStringLiteral("folders")),
+                  QStringLiteral("Projects"), QStringLiteral("name"));
+        QVERIFY(!projects.isEmpty());
+        QVERIFY(openActions(tree, display(), name));
+        QVERIFY(pressWhenShowing(tree, QStringLiteral("Move to folder")));
+        QVERIFY(pressWhenShowing(tree, QStringLiteral("Projects")));
+        QVERIFY(tree.waitFor(QStringLiteral("Moved to Projects"), 10000));
+        QCOMPARE(fileNamed()[QStringLiteral("folder_id")], projects[QStringLiteral("id")]);
+
+        // Shared with Ben, who then finds it among the files shared with him.
+        QVERIFY(openActions(tree, display(), name));
+        QVERIFY(pressWhenShowing(tree, QStringLiteral("Share with user")));
+        QVERIFY(tree.waitFor(QStringLiteral("Share File"), 10000));
+        std::optional<Node> shareWithBen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const Node& node : tree.nodes())
+                    if (node.name == QStringLiteral("Share") &&
+                        tree.description(node).startsWith(QLatin1String("Share with Ben Okafor")))
+                        shareWithBen = node;
+                return shareWithBen.has_value();
+            }(),
+            10000);
+        QVERIFY(tree.press(*shareWithBen));
+        QVERIFY(tree.waitFor(QStringLiteral("File shared successfully"), 10000));
+        const QString bensToken = tokenOf(hub.baseUrl(), "VELTO-BEN567", "ben-demo");
+        const QJsonObject atBens =
+            named(listOf(hub.baseUrl(), bensToken, QStringLiteral("/api/files/shared-with-me"),
+                         QStringLiteral("files")),
+                  name);
+        QCOMPARE(atBens[QStringLiteral("id")].toInteger(), id);
+        QCOMPARE(atBens[QStringLiteral("permission_type")].toString(), QStringLiteral("view"));
+
+        // Deleted after the confirmation: gone from her list and from the hub.
+        QVERIFY(openActions(tree, display(), name));
+        QVERIFY(pressWhenShowing(tree, QStringLiteral("Delete")));
+        const auto confirmation = tree.waitFor(QStringLiteral("Delete File"), 10000);
+        QVERIFY(confirmation);
+        const auto confirm = tree.find(QStringLiteral("Delete"), *confirmation);
+        QVERIFY(confirm);
+        QVERIFY(tree.press(*confirm));
+        QVERIFY(tree.waitFor(QStringLiteral("File deleted"), 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !tree.namesUnder(*tree.find(QStringLiteral("My files"))).contains(name), 10000);
+        QVERIFY(fileNamed().isEmpty());
+        QCOMPARE(
+            rawGet(hub.baseUrl() + QStringLiteral("/api/files/%1/download").arg(id), token).status,
+            404);
+        QCOMPARE(program.process().state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(FileLifecycleE2eTest)
+#include "file_lifecycle_e2e_test.moc"

@@ -1,6 +1,7 @@
 #include "features/my_files/dashboard_screen.h"
 
 #include "core/theme.h"
+#include "core/ui/app_bar.h"
 #include "core/ui/button.h"
 #include "core/ui/chip.h"
 #include "core/ui/icon_button.h"
@@ -10,7 +11,6 @@
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
-#include "core/ui/text_style.h"
 #include "features/my_files/breadcrumb_bar.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/folder_chips_row.h"
@@ -23,8 +23,6 @@
 #include "widgets/social_links_dialog.h"
 #include "widgets/upload_widget.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -100,22 +98,8 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
 DashboardScreen::~DashboardScreen() = default;
 
 QWidget* DashboardScreen::buildAppBar() {
-    auto* bar = new QWidget;
+    auto* bar = new AppBar(appTitle);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(kAppBarHeight);
-    bar->setAutoFillBackground(true);
-    QPalette surface = bar->palette();
-    surface.setColor(QPalette::Window, AppTheme::current().appBar.background);
-    surface.setColor(QPalette::WindowText, AppTheme::current().appBar.foreground);
-    bar->setPalette(surface);
-
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding / 2, 0);
-    row->setSpacing(0);
-    auto* title = new QLabel(appTitle);
-    title->setFont(textFont(TextStyle::Title, title->font()));
-    row->addWidget(title);
-    row->addStretch();
     const std::tuple<const char*, QString, std::function<void()>> actions[] = {
         {"notifications_outline", tr("Notifications"),
          [this] {
@@ -131,10 +115,10 @@ QWidget* DashboardScreen::buildAppBar() {
          }},
     };
     for (const auto& [icon, name, open] : actions) {
-        auto* button = new IconButton(QString::fromLatin1(icon), name, bar);
+        auto* button = new IconButton(QString::fromLatin1(icon), name);
         button->setIconColor(AppTheme::current().appBar.foreground);
         connect(button, &IconButton::clicked, this, open);
-        row->addWidget(button);
+        bar->addAction(button);
     }
     return bar;
 }

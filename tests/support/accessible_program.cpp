@@ -17,10 +17,9 @@ const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
 
-// Asks until `condition` holds or `timeoutMs` has passed. Each question walks the program's tree
-// over the bus, which the program answers on its main thread: asked every 100 ms rather than as
-// often as QTRY asks, so that the program gets on with what the test waits for.
-template <typename Condition> bool pollTree(Condition condition, int timeoutMs) {
+} // namespace
+
+bool pollTree(const std::function<bool()>& condition, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
@@ -29,8 +28,6 @@ template <typename Condition> bool pollTree(Condition condition, int timeoutMs) 
     }
     return true;
 }
-
-} // namespace
 
 AccessibilityTree::AccessibilityTree(QDBusConnection bus)
     : m_bus(std::move(bus)) {}
@@ -102,6 +99,10 @@ std::optional<Node> AccessibilityTree::waitFor(const QString& name, int timeoutM
     std::optional<Node> node;
     pollTree([&] { return (node = find(name)).has_value(); }, timeoutMs);
     return node;
+}
+
+bool AccessibilityTree::waitGone(const QString& name, int timeoutMs) {
+    return pollTree([&] { return !find(name); }, timeoutMs);
 }
 
 bool AccessibilityTree::isShowing(const Node& node) {
@@ -181,7 +182,7 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& in
     const auto signIn = tree.find(QStringLiteral("Sign In"));
     if (!field || !signIn || !tree.setText(*field, password) || !tree.press(*signIn))
         return QStringLiteral("the sign-in screen did not come or take the password");
-    if (!pollTree([&] { return !tree.find(QStringLiteral("Sign In")); }, 15000))
+    if (!tree.waitGone(QStringLiteral("Sign In"), 15000))
         return QStringLiteral("the sign-in screen stayed");
     return {};
 }

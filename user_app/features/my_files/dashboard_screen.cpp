@@ -18,6 +18,7 @@
 #include "features/my_files/upload_tab.h"
 #include "features/notifications/notifications_screen.h"
 #include "services/hub_json.h"
+#include "services/hub_outcome.h"
 #include "widgets/change_password_dialog.h"
 #include "widgets/create_folder_dialog.h"
 #include "widgets/social_links_dialog.h"
@@ -35,15 +36,6 @@ namespace {
 const QString appTitle = QStringLiteral("Tarnel");
 
 enum Tab { mineTab, sharedTab, uploadTab, tabCount };
-
-// A request's answer, or nothing when it failed in any way.
-QCoro::Task<std::optional<QJsonObject>> settled(QCoro::Task<QJsonObject> request) {
-    try {
-        co_return co_await std::move(request);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 QString folderPath(const char* pattern, qint64 id) {
     return QString::fromLatin1(pattern).arg(id);
@@ -293,12 +285,12 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
     setState([&] { _isLoading = true; });
 
     // All three requests are under way before the first answer is awaited.
-    auto mine = settled(m_api.get(QStringLiteral("/api/files/my")));
-    auto shared = settled(m_api.get(QStringLiteral("/api/files/shared-with-me")));
-    auto tree = settled(m_api.get(QStringLiteral("/api/folders/tree")));
-    const std::optional<QJsonObject> mineAnswer = co_await std::move(mine);
-    const std::optional<QJsonObject> sharedAnswer = co_await std::move(shared);
-    const std::optional<QJsonObject> treeAnswer = co_await std::move(tree);
+    auto mine = outcomeOf(m_api.get(QStringLiteral("/api/files/my")));
+    auto shared = outcomeOf(m_api.get(QStringLiteral("/api/files/shared-with-me")));
+    auto tree = outcomeOf(m_api.get(QStringLiteral("/api/folders/tree")));
+    const std::optional<QJsonObject> mineAnswer = (co_await std::move(mine)).answer;
+    const std::optional<QJsonObject> sharedAnswer = (co_await std::move(shared)).answer;
+    const std::optional<QJsonObject> treeAnswer = (co_await std::move(tree)).answer;
     if (!self)
         co_return;
 

@@ -142,7 +142,7 @@ SocialLinksDialog::SocialLinksDialog(QWidget* anyWidgetInWindow)
                       tr("Join for updates"), AppInfo::updatesChannelUrl),
         _socialButton(QColor::fromRgba(0xFF0088CC), QStringLiteral("send"), tr("Telegram"),
                       at(AppInfo::telegramHandle), AppInfo::telegramUrl),
-        _socialButton(Palette::white, QStringLiteral("music_note"), tr("TikTok"),
+        _socialButton(Role::primaryText, QStringLiteral("music_note"), tr("TikTok"),
                       at(AppInfo::tiktokHandle), AppInfo::tiktokUrl),
         _socialButton(QColor::fromRgba(0xFF8B5CF6), QStringLiteral("language"), tr("Portfolio"),
                       AppInfo::portfolioHost, AppInfo::portfolioUrl),

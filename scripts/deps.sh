@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian or Ubuntu packages that a task needs, or says which are missing. Sourced by
-# scripts/run (the run set), scripts/test (run and test) and scripts/package (run and package).
+# scripts/run (the run set), scripts/test (run and test), scripts/package (run and package) and
+# scripts/fuzz (run and fuzz).
 set -euo pipefail
 
 # Building and running the client and the development hub.
@@ -20,6 +21,12 @@ tarnel_test_packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   # the format check of scripts/test
   clang-format
+)
+
+# The fuzz targets of scripts/fuzz, besides the run set: clang with libFuzzer and the sanitizers'
+# run-time, and the symbolizer for readable reports.
+tarnel_fuzz_packages=(
+  clang libclang-rt-14-dev llvm-14
 )
 
 # The Debian packages, besides the run set: dpkg-shlibdeps finds their dependencies.

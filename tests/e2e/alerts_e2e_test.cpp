@@ -31,6 +31,7 @@ private Q_SLOTS:
         HubProcess hub(data.path());
         QVERIFY2(hub.start(), hub.output().constData());
         const QString newPassword = QStringLiteral("ana-new-pass");
+        keepSecret(newPassword);
         {
             ProgramRun program(display(), bus(), hub.baseUrl());
             QVERIFY(program.started());

@@ -30,6 +30,8 @@ private Q_SLOTS:
         hub.route("POST", "/api/auth/set-password", FakeHub::Reply::json(200, R"({"ok":true})"));
         hub.route("POST", "/api/auth/login", FakeHub::Reply::json(200, R"({"token":"tok-e2e"})"));
 
+        for (const char* secret : {"VELTO-E2E1", "pass 1 ", "tok-e2e"})
+            keepSecret(QString::fromLatin1(secret));
         ProgramRun run(display(), bus(), hub.baseUrl());
         QVERIFY(run.started());
         QProcess& program = run.process();
@@ -42,8 +44,7 @@ private Q_SLOTS:
                                  10000);
         display().focus(*window);
         // The splash hands over after 3.5 s; the search then finds the hub at once.
-        QVERIFY2(tree.waitFor("Hub found at " + hub.baseUrl()),
-                 qPrintable(program.readAllStandardOutput()));
+        QVERIFY2(tree.waitFor("Hub found at " + hub.baseUrl()), run.output().constData());
         // The invite field has the keys from the start: typed with no click, the code arrives
         // whole, and Return sends it.
         QVERIFY(display().type(QStringLiteral(" velto-e2e1 \n")));
@@ -71,6 +72,24 @@ private Q_SLOTS:
         QCOMPARE(json(hub.requests().at(3).body), credentials);
         for (qsizetype i = 4; i < hub.requests().size(); ++i)
             QCOMPARE(hub.requests().at(i).header("Authorization"), QByteArray("Bearer tok-e2e"));
+    }
+
+    // What the check after each case looks for in what the program and the hubs printed.
+    void outputGivesNoSecretAway_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("found");
+        const QByteArray line = "[API] POST http://127.0.0.1:41000/api/auth/login\n";
+        QTest::newRow("the request lines") << line << 0;
+        QTest::newRow("a kept code, other case") << line + "code velto-check7\n" << 1;
+        QTest::newRow("a header") << line + "Authorization: Bearer x\n" << 1;
+        QTest::newRow("a hub token") << "GET /api/files/my" + QByteArray(43, 'A') + '\n' << 1;
+        QTest::newRow("a stored file's name") << "saved " + QByteArray(32, 'f') + '\n' << 0;
+    }
+    void outputGivesNoSecretAway() {
+        QFETCH(QByteArray, output);
+        QFETCH(int, found);
+        keepSecret(QStringLiteral("VELTO-CHECK7"));
+        QCOMPARE(secretsIn(output).size(), found);
     }
 };
 

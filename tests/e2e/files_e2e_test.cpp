@@ -46,6 +46,7 @@ private Q_SLOTS:
         hub.route("GET", "/api/files/search",
                   ok(R"({"results":[{"id":11,"filename":"budget.xlsx","file_size":50}]})"));
 
+        keepSecret(QStringLiteral("tok-files"));
         ProgramRun program(display(), bus(), hub.baseUrl());
         QVERIFY(program.started());
         AccessibilityTree tree = accessibilityTree();

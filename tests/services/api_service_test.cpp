@@ -5,11 +5,17 @@
 #include "support/wait_for.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <exception>
+#include <memory>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(FakeHub::Reply)
 
 namespace {
 
@@ -21,9 +27,10 @@ struct Outcome {
     bool unreachable = false;
 };
 
-Outcome run(QCoro::Task<QJsonObject> task) {
+// The outcome of `call`, which returns the answer or throws.
+template <typename Call> Outcome classify(Call call) {
     try {
-        return {.kind = QStringLiteral("ok"), .answer = waitForTask(std::move(task))};
+        return {.kind = QStringLiteral("ok"), .answer = call()};
     } catch (const ApiException& e) {
         return {.kind = QStringLiteral("api"), .text = errorText(e)};
     } catch (const NetworkError& e) {
@@ -35,6 +42,36 @@ Outcome run(QCoro::Task<QJsonObject> task) {
     } catch (const TypeError& e) {
         return {.kind = QStringLiteral("type"), .text = errorText(e)};
     }
+}
+
+Outcome run(QCoro::Task<QJsonObject> task) {
+    return classify([&] { return waitForTask(std::move(task)); });
+}
+
+// A call left running: its outcome once it completes.
+using Settled = std::shared_ptr<std::optional<Outcome>>;
+QCoro::Task<> settle(QCoro::Task<QJsonObject> task, Settled into) {
+    std::optional<QJsonObject> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    *into = classify([&] {
+        if (failure)
+            std::rethrow_exception(failure);
+        return *answer;
+    });
+}
+
+// A JSON object of exactly `size` bytes.
+QByteArray objectOfSize(qint64 size) {
+    const QByteArray frame = R"({"pad":""})";
+    QByteArray body(size, 'x');
+    body.replace(0, 8, frame.left(8));
+    body.replace(size - 2, 2, frame.right(2));
+    return body;
 }
 
 // Appends the answer's "which" to `order` when the call completes.
@@ -233,6 +270,105 @@ private Q_SLOTS:
         const Outcome outcome = run(m_api.get(QStringLiteral("/api/files/my")));
         QCOMPARE(outcome.kind, QStringLiteral("network"));
         QVERIFY(!outcome.unreachable);
+    }
+
+    // An answer too large to read is refused while it arrives, whatever its Content-Length says.
+    void largeAnswersAreRefused_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("contentLength"); // -1: none, the connection's end ends the body
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("status");
+        constexpr qint64 limit = HubTransport::kMaxAnswerBytes;
+        QTest::newRow("at the limit") << objectOfSize(limit) << limit << "ok" << 200;
+        QTest::newRow("one byte over") << objectOfSize(limit + 1) << limit + 1 << "format" << 200;
+        QTest::newRow("over, no length")
+            << objectOfSize(limit + (1 << 20)) << qint64(-1) << "format" << 200;
+        QTest::newRow("declared over, small body")
+            << QByteArray("{}") << limit * 2 << "format" << 200;
+        QTest::newRow("error status, over")
+            << objectOfSize(limit + 1) << qint64(-1) << "format" << 500;
+    }
+    void largeAnswersAreRefused() {
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, contentLength);
+        QFETCH(QString, kind);
+        QFETCH(int, status);
+        m_hub->route("GET", QStringLiteral("/api/files/my"),
+                     {.status = status, .body = body, .contentLength = contentLength});
+        const Outcome outcome = run(m_api.get(QStringLiteral("/api/files/my")));
+        QCOMPARE(outcome.kind, kind);
+        if (kind == QLatin1String("format"))
+            QCOMPARE(outcome.text, QStringLiteral("Invalid response from server"));
+        else
+            QCOMPARE(outcome.answer.value(QStringLiteral("pad")).toString().size(),
+                     body.size() - 10);
+    }
+
+    // A hub that sends nothing for the idle limit ends the call; one that keeps sending does not.
+    void silenceEndsTheCall_data() {
+        QTest::addColumn<FakeHub::Reply>("reply");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no answer")
+            << FakeHub::Reply{.mode = FakeHub::Reply::Mode::NoAnswer} << "network";
+        QTest::newRow("body stalls") << FakeHub::Reply{.body = R"({"files":[]})",
+                                                       .mode = FakeHub::Reply::Mode::Stall,
+                                                       .cutOffAfter = 4}
+                                     << "network";
+        // Slower in all than the limit, but never silent for as long.
+        QTest::newRow("trickled") << FakeHub::Reply{.body = R"({"a": 1})",
+                                                    .mode = FakeHub::Reply::Mode::Trickle,
+                                                    .trickleMs = 250}
+                                  << "ok";
+    }
+    void silenceEndsTheCall() {
+        QFETCH(FakeHub::Reply, reply);
+        QFETCH(QString, kind);
+        m_hub->route("GET", QStringLiteral("/api/files/my"), reply);
+        m_api.idleLimit = std::chrono::milliseconds(1500);
+        const Outcome outcome = run(m_api.get(QStringLiteral("/api/files/my")));
+        QCOMPARE(outcome.kind, kind);
+        if (kind == QLatin1String("network")) {
+            QVERIFY(outcome.unreachable); // the connect screen's "Cannot reach the office hub"
+            QCOMPARE(outcome.text,
+                     QStringLiteral("The hub stopped answering: nothing arrived for 2 s."));
+        }
+    }
+
+    // An upload has no idle limit, but a broken connection ends it.
+    void uploadWaitsUntilTheConnectionBreaks() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("big.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(QByteArray(8 << 20, 'b')) == 8 << 20);
+        file.close();
+        m_api.token = QStringLiteral("tok");
+        m_api.idleLimit = std::chrono::milliseconds(200);
+        m_hub->route("POST", QStringLiteral("/api/files/upload"),
+                     FakeHub::Reply{.mode = FakeHub::Reply::Mode::NoAnswer});
+        m_hub->route("GET", QStringLiteral("/api/files/my"),
+                     FakeHub::Reply{.mode = FakeHub::Reply::Mode::NoAnswer});
+
+        const auto upload = std::make_shared<std::optional<Outcome>>();
+        auto uploading = settle(
+            m_api.uploadFiles(QStringLiteral("/api/files/upload"), {file.fileName()}), upload);
+        QVERIFY(m_hub->waitForRequests(1));
+        // A call started later has timed out by now; the upload still waits.
+        QCOMPARE(run(m_api.get(QStringLiteral("/api/files/my"))).kind, QStringLiteral("network"));
+        QVERIFY(!upload->has_value());
+        m_hub.reset(); // the hub goes away
+        QTRY_VERIFY(upload->has_value());
+        QCOMPARE((*upload)->kind, QStringLiteral("network"));
+
+        // Cut off while the body is still on its way.
+        m_hub = std::make_unique<FakeHub>();
+        QVERIFY(m_hub->listen());
+        m_api.baseUrl = m_hub->baseUrl();
+        m_hub->setDropAfterBodyBytes(1 << 20);
+        QSignalSpy drops(m_hub.get(), &FakeHub::connectionDropped);
+        const Outcome cut =
+            run(m_api.uploadFiles(QStringLiteral("/api/files/upload"), {file.fileName()}));
+        QCOMPARE(cut.kind, QStringLiteral("network"));
+        QVERIFY(!drops.isEmpty()); // the network layer may try once more before it gives up
     }
 
     void redirectsStayOnTheHub() {

@@ -8,14 +8,38 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <cstdio>
+
+#ifdef TARNEL_WITH_HUB_PROCESS
+#include "support/hub_process.h"
+#endif
 
 namespace {
 
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
+
+// What the check after each case reads.
+struct OutputWatch {
+    QStringList secrets;
+    QList<std::pair<QString, QByteArray>> outputs;
+};
+OutputWatch& watch() {
+    static OutputWatch instance;
+    return instance;
+}
+
+// What the development hub prints before it listens: its data folder and the demo office's
+// invite codes and passwords, which are that office's public sign-in table. Its request log
+// follows.
+QByteArray requestLogOf(const QByteArray& hubOutput) {
+    const qsizetype listening = hubOutput.indexOf("Listening on ");
+    return listening < 0 ? hubOutput : hubOutput.mid(listening);
+}
 
 } // namespace
 
@@ -171,6 +195,8 @@ void AccessibilityTree::collect(const QString& service, const QString& path, QLi
 
 QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& invite,
                const QString& password) {
+    EndToEndTest::keepSecret(invite);
+    EndToEndTest::keepSecret(password);
     // The splash hands over after 3.5 s; the search then finds the hub at once.
     if (!tree.waitFor("Hub found at " + hubUrl))
         return QStringLiteral("the hub was not found");
@@ -187,7 +213,46 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& in
     return {};
 }
 
+void EndToEndTest::keepSecret(const QString& value) {
+    if (!value.trimmed().isEmpty() && !watch().secrets.contains(value))
+        watch().secrets.append(value);
+}
+
+void EndToEndTest::recordOutput(const QString& source, const QByteArray& output) {
+    watch().outputs.append({source, output});
+}
+
+QStringList EndToEndTest::secretsIn(const QByteArray& output) {
+    const QString text = QString::fromUtf8(output);
+    QStringList found;
+    for (const QString& secret : watch().secrets)
+        if (text.contains(secret.trimmed(), Qt::CaseInsensitive))
+            found.append(QStringLiteral("the kept value \"%1\"").arg(secret));
+    if (text.contains(QLatin1String("Bearer "), Qt::CaseInsensitive))
+        found.append(QStringLiteral("an Authorization header"));
+    // The development hub's tokens: 32 random bytes in base64url, 43 characters, also when
+    // they run on from other letters.
+    static const QRegularExpression hubToken(QStringLiteral("[A-Za-z0-9_-]{43,}"));
+    if (const QRegularExpressionMatch match = hubToken.match(text); match.hasMatch())
+        found.append(QStringLiteral("something shaped like a token: %1").arg(match.captured()));
+    return found;
+}
+
+void EndToEndTest::cleanup() {
+    const auto outputs = std::exchange(watch().outputs, {});
+    for (const auto& [source, output] : outputs) {
+        const QStringList found = secretsIn(output);
+        QVERIFY2(found.isEmpty(), qPrintable(source + QStringLiteral(" printed ") +
+                                             found.join(QStringLiteral(", "))));
+    }
+}
+
 void EndToEndTest::initTestCase() {
+#ifdef TARNEL_WITH_HUB_PROCESS
+    HubProcess::setOutputSink([](const QByteArray& output) {
+        recordOutput(QStringLiteral("the development hub"), requestLogOf(output));
+    });
+#endif
     // Not skipped when missing: scripts/deps.sh installs them.
     for (const char* program : {"Xvfb", "dbus-daemon"}) {
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(),
@@ -214,7 +279,9 @@ ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const Q
     // The search probes this hub and nothing else.
     environment.insert("TARNEL_HUB_CANDIDATES", hubUrl);
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                     [this] { static_cast<void>(output()); });
     m_process.start(QStringLiteral(PROGRAM_PATH));
     m_started = m_process.waitForStarted(5000);
 }
@@ -222,4 +289,14 @@ ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const Q
 ProgramRun::~ProgramRun() {
     m_process.kill();
     m_process.waitForFinished(5000);
+    EndToEndTest::recordOutput(QStringLiteral("the program"), output());
+}
+
+QByteArray ProgramRun::output() {
+    const QByteArray more = m_process.readAllStandardOutput();
+    if (!more.isEmpty()) {
+        std::fwrite(more.constData(), 1, std::size_t(more.size()), stderr);
+        m_output += more;
+    }
+    return m_output;
 }

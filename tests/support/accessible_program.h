@@ -74,9 +74,20 @@ private:
 
 // The fixture of the end-to-end tests, their base class: before the first case it starts a private
 // X server and a private session bus that is the accessibility bus too, for all the cases; a
-// missing or failed one fails the test.
+// missing or failed one fails the test. After each case it reads what the case's program runs and
+// development hubs printed: a case fails when any of it shows a bearer token or a value kept
+// secret.
 class EndToEndTest : public QObject {
     Q_OBJECT
+
+public:
+    // A value (an invite code, a password, a token) that no output may show, in any letter case;
+    // signIn() keeps its code and password itself.
+    static void keepSecret(const QString& value);
+    // Output that the check after the case reads, under the name of what printed it.
+    static void recordOutput(const QString& source, const QByteArray& output);
+    // The secrets that `output` shows, by what gives them away; empty when none.
+    [[nodiscard]] static QStringList secretsIn(const QByteArray& output);
 
 protected:
     [[nodiscard]] X11Display& display() const { return *m_display; }
@@ -88,6 +99,7 @@ protected:
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
 
 private:
     std::unique_ptr<X11Display> m_display;
@@ -105,9 +117,13 @@ public:
 
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] QProcess& process() { return m_process; }
+    // Everything the program printed so far, standard output and errors together. It is also
+    // passed on to the test's own standard error as it comes.
+    [[nodiscard]] QByteArray output();
 
 private:
     QTemporaryDir m_scratch;
     QProcess m_process;
+    QByteArray m_output;
     bool m_started = false;
 };

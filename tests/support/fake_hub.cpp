@@ -119,7 +119,7 @@ void FakeHub::release() {
     const auto held = std::exchange(m_held, {});
     for (const auto& [socket, reply] : held) {
         if (socket)
-            send(socket, reply);
+            dispatch(socket, reply);
     }
 }
 
@@ -202,6 +202,8 @@ void FakeHub::readFrom(QTcpSocket* socket) {
                     state->request.body += state->buffer.mid(lineEnd + 2, size);
                 state->request.bodySize += size;
                 state->buffer.remove(0, lineEnd + 2 + size + 2);
+                if (dropped(socket, *state))
+                    return;
                 if (size == 0)
                     break;
             }
@@ -212,10 +214,14 @@ void FakeHub::readFrom(QTcpSocket* socket) {
             state->request.bodySize += take;
             state->buffer.remove(0, take);
             state->remaining -= take;
+            if (dropped(socket, *state))
+                return;
             if (state->remaining > 0)
                 return;
         }
         state->inBody = false;
+        if (dropped(socket, *state))
+            return;
         if (state->request.hasHeader(sentinelHeader)) {
             ++m_sentinels;
             send(socket, Reply::json(200, "{}"));
@@ -230,11 +236,29 @@ void FakeHub::readFrom(QTcpSocket* socket) {
     }
 }
 
+bool FakeHub::dropped(QTcpSocket* socket, const Connection& state) {
+    if (m_dropAfter <= 0 || state.request.bodySize < m_dropAfter)
+        return false;
+    m_state.remove(socket);
+    socket->abort();
+    socket->deleteLater();
+    Q_EMIT connectionDropped();
+    return true;
+}
+
 void FakeHub::answer(QTcpSocket* socket, const Request& request) {
     const auto handler = m_routes.find(routeKey(request.method, request.path));
     Reply reply = handler != m_routes.end()
                       ? (*handler)(request)
                       : Reply::json(404, QByteArrayLiteral(R"({"error":"No such route"})"));
+    if (m_holdAll) {
+        m_held.append({socket, reply});
+        return;
+    }
+    dispatch(socket, std::move(reply));
+}
+
+void FakeHub::dispatch(QTcpSocket* socket, Reply reply) {
     switch (reply.mode) {
     case Reply::Mode::NoAnswer:
         return;
@@ -260,12 +284,33 @@ void FakeHub::send(QTcpSocket* socket, const Reply& reply) {
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    const qint64 length = reply.contentLength.value_or(reply.body.size());
+    if (length >= 0)
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (reply.mode == Reply::Mode::Trickle) {
+        socket->write(head);
+        trickle(socket, reply.body, reply.trickleMs);
+        return;
+    }
     const bool stall = reply.mode == Reply::Mode::Stall;
     const bool partial = stall || reply.mode == Reply::Mode::CutOff;
     socket->write(head + (partial ? reply.body.left(reply.cutOffAfter) : reply.body));
     socket->flush();
     if (!stall)
         socket->disconnectFromHost();
+}
+
+void FakeHub::trickle(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs) {
+    QTimer::singleShot(intervalMs, this, [this, socket, rest, intervalMs] {
+        if (!socket)
+            return;
+        if (rest.isEmpty()) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(rest.left(1));
+        socket->flush();
+        trickle(socket, rest.mid(1), intervalMs);
+    });
 }

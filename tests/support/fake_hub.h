@@ -10,13 +10,14 @@
 #include <QTcpServer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QTcpSocket;
 
 // A scripted HTTP/1.1 server on 127.0.0.1 that stands in for the hub: each route answers with a
 // given status and raw body, after a delay, when the test releases it, with a cut-off or stalled
-// body or not at all, and every request is recorded as it arrived.
+// body, a byte at a time, or not at all, and every request is recorded as it arrived.
 class FakeHub : public QObject {
     Q_OBJECT
 
@@ -40,8 +41,8 @@ public:
     struct Reply {
         // Held: the full answer once release() is called. CutOff sends the head and the first
         // cutOffAfter body bytes, then closes the connection; Stall sends as much and keeps it
-        // open.
-        enum class Mode { Full, CutOff, Stall, NoAnswer, Held };
+        // open. Trickle sends the head, then the body one byte every trickleMs.
+        enum class Mode { Full, CutOff, Stall, NoAnswer, Held, Trickle };
 
         int status = 200;
         QByteArray body = QByteArrayLiteral("{}");
@@ -49,6 +50,10 @@ public:
         int delayMs = 0;
         Mode mode = Mode::Full;
         qint64 cutOffAfter = 0; // CutOff and Stall: the body bytes sent
+        int trickleMs = 1000;
+        // The Content-Length sent in place of the body's size; negative: none, the end of the
+        // body is the end of the connection.
+        std::optional<qint64> contentLength;
 
         static Reply json(int status, QByteArray body) { return {.status = status, .body = body}; }
     };
@@ -67,12 +72,17 @@ public:
 
     // Off for large uploads: bodies are counted, not kept.
     void setKeepBodies(bool keep) { m_keepBodies = keep; }
+    // Once a request body has reached `bytes` (0: never), its connection is closed unanswered and
+    // connectionDropped() is emitted; the request is not recorded.
+    void setDropAfterBodyBytes(qint64 bytes) { m_dropAfter = bytes; }
 
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
     // Connections opened by the client (the sentinel's not counted).
     [[nodiscard]] int connectionCount() const { return m_connections - m_sentinels; }
     // Runs the event loop until `count` requests have arrived or `timeoutMs` has passed.
     bool waitForRequests(int count, int timeoutMs = 5000);
+    // While on, every answer waits for release(), whatever its mode.
+    void setHoldAll(bool hold) { m_holdAll = hold; }
     // Sends the held answers, in the order their requests arrived.
     void release();
     // Sends a request of its own from this process and runs the event loop until it has been
@@ -82,14 +92,19 @@ public:
 
 Q_SIGNALS:
     void requestReceived();
+    void connectionDropped();
 
 private:
     struct Connection;
 
     void accept();
     void readFrom(QTcpSocket* socket);
+    // Closes the connection once its request body reached the drop size.
+    bool dropped(QTcpSocket* socket, const Connection& state);
     void answer(QTcpSocket* socket, const Request& request);
+    void dispatch(QTcpSocket* socket, Reply reply);
     void send(QTcpSocket* socket, const Reply& reply);
+    void trickle(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs);
 
     QTcpServer m_server;
     QHash<QString, Handler> m_routes;
@@ -98,6 +113,8 @@ private:
     QList<Request> m_requests;
     QList<std::pair<QPointer<QTcpSocket>, Reply>> m_held;
     bool m_keepBodies = true;
+    bool m_holdAll = false;
+    qint64 m_dropAfter = 0;
     int m_connections = 0;
     int m_sentinels = 0;
 };

@@ -18,6 +18,17 @@
 #include <sys/prctl.h>
 #endif
 
+namespace {
+HubProcess::OutputSink& outputSink() {
+    static HubProcess::OutputSink sink;
+    return sink;
+}
+} // namespace
+
+void HubProcess::setOutputSink(OutputSink sink) {
+    outputSink() = std::move(sink);
+}
+
 HubProcess::HubProcess(QString dataDir, QStringList extraArguments)
     : m_dataDir(std::move(dataDir))
     , m_extraArguments(std::move(extraArguments)) {
@@ -67,13 +78,17 @@ bool HubProcess::stop() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_process.terminate();
     // Generous: on a loaded two-core machine the hub's threads can take a while to wind down.
+    bool clean = false;
     if (m_process.waitForFinished(60'000)) {
-        m_output += m_process.readAll();
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        clean = m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    } else {
+        m_process.kill();
+        m_process.waitForFinished(5'000);
     }
-    m_process.kill();
-    m_process.waitForFinished(5'000);
-    return false;
+    m_output += m_process.readAll();
+    if (outputSink())
+        outputSink()(m_output);
+    return clean;
 }
 
 QByteArray HubProcess::output() {

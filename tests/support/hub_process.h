@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A running tarnel-devhub on 127.0.0.1 with a port of its own choosing and the given data folder.
 class HubProcess {
@@ -22,6 +23,11 @@ public:
     [[nodiscard]] QString dataDir() const { return m_dataDir; }
     // Everything the hub printed so far.
     [[nodiscard]] QByteArray output();
+
+    // Called with everything a hub printed, each time one stops: what the end-to-end fixture
+    // checks for secrets.
+    using OutputSink = std::function<void(const QByteArray& output)>;
+    static void setOutputSink(OutputSink sink);
 
 private:
     QString m_dataDir;

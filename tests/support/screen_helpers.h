@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 // The child of `root` with the given object name (any name when none is given), or null.
 template <typename T> T* part(const QWidget& root, const char* objectName = nullptr) {
@@ -25,6 +26,21 @@ inline bool clickOn(QWidget* widget) {
     if (!widget || !widget->isVisible() || !widget->isEnabled() || widget->rect().isEmpty())
         return false;
     QTest::mouseClick(widget, Qt::LeftButton);
+    return true;
+}
+
+// A click where `widget` is on the screen, sent to its window as the user's would be: false when
+// something else (a barrier, a dialog, another widget) is there and would take it.
+inline bool clickLands(QWidget* widget) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!widget || !widget->isVisible() || !widget->isEnabled() || widget->rect().isEmpty())
+        return false;
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWidget* hit = window->childAt(at);
+    if (hit != widget && !widget->isAncestorOf(hit))
+        return false;
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "features/my_files/dashboard_screen.h"
 #include "services/platform/url_opener.h"
 #include "support/fake_hub.h"
+#include "support/recording_url_opener.h"
 #include "support/screen_helpers.h"
 #include "widgets/change_password_dialog.h"
 #include "widgets/social_links_dialog.h"
@@ -26,30 +27,6 @@ Q_DECLARE_METATYPE(FakeHub::Reply)
 namespace {
 
 const QString changePath = QStringLiteral("/api/auth/change-password");
-
-// Stands in for the system's link handler: records what it is asked, opens nothing.
-class RecordingOpener final : public UrlOpener {
-public:
-    struct Log {
-        QStringList calls;
-        bool canOpen = true;
-    };
-
-    explicit RecordingOpener(std::shared_ptr<Log> log)
-        : m_log(std::move(log)) {}
-
-    QCoro::Task<bool> canLaunch(QUrl url) override {
-        m_log->calls.append(QStringLiteral("can ") + url.toString());
-        co_return m_log->canOpen;
-    }
-    QCoro::Task<bool> launch(QUrl url) override {
-        m_log->calls.append(QStringLiteral("launch ") + url.toString());
-        co_return true;
-    }
-
-private:
-    std::shared_ptr<Log> m_log;
-};
 
 QAbstractButton* buttonNamed(const QWidget& root, const QString& name) {
     for (auto* button : root.findChildren<QAbstractButton*>())

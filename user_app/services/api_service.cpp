@@ -51,8 +51,11 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
     co_return answer;
 }
 
-// Waits for `reply` and decodes its answer; a transport failure raises NetworkError.
-QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback) {
+// Waits for `reply` and decodes its answer; a transport failure raises NetworkError, as does
+// `idleLimit` without a byte (zero: none), and an answer too large to read raises FormatError.
+QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback,
+                                std::chrono::milliseconds idleLimit) {
+    HubTransport::guardAnswer(reply, HubTransport::kMaxAnswerBytes, idleLimit);
     co_await reply;
     const int status = HubTransport::answerStatus(*reply);
     co_return co_await decode(status, reply->readAll(), std::move(fallback));
@@ -111,7 +114,7 @@ QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> quer
     const QNetworkRequest hubRequest = request(path, query);
     consoleLine(QStringLiteral("[API] GET ") + hubRequest.url().toString(QUrl::FullyEncoded));
     const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    co_return co_await finish(manager->get(hubRequest), requestFailed);
+    co_return co_await finish(manager->get(hubRequest), requestFailed, idleLimit);
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {
@@ -120,13 +123,13 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObjec
     const QByteArray bytes =
         body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
     const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    co_return co_await finish(manager->post(hubRequest, bytes), requestFailed);
+    co_return co_await finish(manager->post(hubRequest, bytes), requestFailed, idleLimit);
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path) {
     const QNetworkRequest hubRequest = request(path);
     const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    co_return co_await finish(manager->deleteResource(hubRequest), requestFailed);
+    co_return co_await finish(manager->deleteResource(hubRequest), requestFailed, idleLimit);
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths,
@@ -160,5 +163,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
                 if (announced > 0)
                     onProgress(sent, total);
             });
-    co_return co_await finish(reply, uploadFailed);
+    // No idle limit: the body takes as long as the files are large, and the hub may work long
+    // (a PDF job) before it answers. A broken connection still ends the call.
+    co_return co_await finish(reply, uploadFailed, std::chrono::milliseconds::zero());
 }

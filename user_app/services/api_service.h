@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -34,6 +35,9 @@ public:
     QString baseUrl = QStringLiteral("http://localhost:8080");
     // The signed-in user's bearer token; absent until sign-in.
     std::optional<QString> token;
+    // How long get, post and delete wait without receiving a byte before they fail as a network
+    // error; uploads have no such limit.
+    std::chrono::milliseconds idleLimit = HubTransport::kIdleLimit;
 
     [[nodiscard]] QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = {});
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});

@@ -171,14 +171,8 @@ QAbstractButton* SocialLinksDialog::_socialButton(const QColor& color, const QSt
 
 QCoro::Task<> SocialLinksDialog::_launch(QString target) {
     try {
-        const QUrl url(target, QUrl::StrictMode);
-        if (!url.isValid())
-            co_return;
-        UrlOpener& opener = UrlOpener::instance();
-        if (!co_await opener.canLaunch(url))
-            co_return;
-        // The answer changes nothing: the dialog stays as it is either way.
-        co_await opener.launch(url);
+        // The answer changes nothing: the dialog stays as it is either way, without a message.
+        co_await UrlOpener::open(QUrl(target, QUrl::StrictMode));
     } catch (...) {
     }
 }

@@ -36,7 +36,9 @@ DiscoveryConfig DiscoveryConfig::production() {
     return {.candidates = productionCandidates(),
             .scanSubnets = true,
             .listInterfaces = systemInterfaces,
-            .probe = probeHealth};
+            .probe = [](QString url, std::chrono::milliseconds limit) {
+                return probeHealth(std::move(url), limit);
+            }};
 }
 
 DiscoveryConfig DiscoveryConfig::standard() {

@@ -12,7 +12,8 @@ namespace {
 constexpr int kHttpOk = 200;
 } // namespace
 
-QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds connectLimit) {
+QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds connectLimit,
+                                      std::chrono::milliseconds idleLimit) {
     const QUrl url(baseUrl + QStringLiteral("/api/health"), QUrl::StrictMode);
     const QString scheme = url.scheme();
     if (!url.isValid() || url.host().isEmpty() ||
@@ -24,9 +25,11 @@ QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds
     QNetworkReply* reply = manager->get(HubTransport::newRequest(
         url, {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}}));
 
+    HubTransport::guardAnswer(reply, HubTransport::kMaxAnswerBytes, idleLimit);
+
     // The limit covers looking up the name and opening the connection. The reply says that the
-    // request went out (requestSent) only on an open connection; from then on nothing is timed,
-    // so a hub that answers slowly is still found.
+    // request went out (requestSent) only on an open connection; from then on only the idle limit
+    // counts, so a hub that answers slowly is still found.
     bool timedOut = false;
     auto* limit = new QTimer(reply);
     limit->setSingleShot(true);

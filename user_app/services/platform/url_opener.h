@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // Opens links in an external application (the browser, the mail program).
@@ -16,4 +18,12 @@ public:
     // The registered opener; until one is registered, one that opens nothing.
     [[nodiscard]] static UrlOpener& instance();
     static void setInstance(std::unique_ptr<UrlOpener> opener);
+
+    // Whether the client hands `url` to the system at all: an http or https link with a host, or
+    // a mailto link with an address. Links from the hub may be anything (files, scripts, other
+    // programs' schemes); those go nowhere.
+    [[nodiscard]] static bool isOpenable(const QUrl& url);
+    // Opens `url` with the registered opener when it is openable and the system has an
+    // application for it. Completes with nothing once it is open, else with the text to show.
+    [[nodiscard]] static QCoro::Task<std::optional<QString>> open(QUrl url);
 };

@@ -1,0 +1,77 @@
+// A hub answer of any bytes, decoded as the client decodes every answer, then every object and
+// list in it read by every reader of hub records that the screens use.
+#include "features/connect/health_probe.h"
+#include "features/my_files/file_actions_sheet.h"
+#include "features/my_files/file_card.h"
+#include "features/my_files/folder_chips_row.h"
+#include "features/my_files/move_to_folder_sheet.h"
+#include "features/notifications/notification_card.h"
+#include "fuzz_check.h"
+#include "services/hub_errors.h"
+#include "services/hub_json.h"
+#include "widgets/share_modal.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const QDateTime now(QDate(2024, 3, 5), QTime(10, 30), Qt::UTC);
+
+void readValue(const QJsonValue& value);
+
+void readRecord(const QJsonObject& record) {
+    const FileCard::Content file = FileCard::contentOf(record);
+    static_cast<void>(FileCard::detailText(file));
+    FUZZ_CHECK(FileCard::nameOf(record) == file.name);
+    for (const bool own : {false, true})
+        static_cast<void>(FileActionsSheet::actionsFor(record, own));
+    static_cast<void>(FolderChipsRow::labelOf(record));
+    static_cast<void>(NotificationCard::contentOf(record, now));
+    static_cast<void>(NotificationCard::idOf(record));
+    static_cast<void>(NotificationCard::isRead(record));
+    static_cast<void>(reportsInitializedHub(record));
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const QJsonValue field = it.value();
+        static_cast<void>(HubJson::integer(field));
+        if (const std::optional<QString> text = HubJson::optionalText(field))
+            static_cast<void>(UserRow::initialOf(*text));
+        static_cast<void>(HubJson::isTrue(field));
+        static_cast<void>(HubJson::object(field));
+        if (const std::optional<QJsonArray> list = HubJson::list(field))
+            static_cast<void>(MoveToFolderSheet::flatten(*list));
+        readValue(field);
+    }
+}
+
+void readValue(const QJsonValue& value) {
+    if (value.isObject()) {
+        readRecord(value.toObject());
+    } else if (value.isArray()) {
+        for (const QJsonValue& entry : value.toArray())
+            readValue(entry);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    // The first byte picks the status, so that error answers are read too.
+    const int status = data[0] < 128 ? 200 : 400 + data[0] % 200;
+    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    static_cast<void>(answersAsHub({.status = status, .body = body}));
+    try {
+        readRecord(decodeAnswer(status, body, QStringLiteral("Request failed")));
+    } catch (const ApiException& error) {
+        FUZZ_CHECK(status >= 400);
+        static_cast<void>(errorText(error));
+    } catch (const HubError& error) {
+        FUZZ_CHECK(!error.text().isEmpty());
+    }
+    return 0;
+}

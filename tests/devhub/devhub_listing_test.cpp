@@ -2,10 +2,10 @@
 // QJsonDocument writes for the same records, whatever the names hold. The hub runs inside the
 // test (in_process_hub.h), so that records with any name can be added to its store.
 
-#include "hub_calls.h"
-#include "in_process_hub.h"
 #include "json_text.h"
+#include "support/hub_calls.h"
 #include "support/hub_process.h"
+#include "support/in_process_hub.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The development hub's contract, exercised through the client's own ApiService against a real
 // tarnel-devhub process on 127.0.0.1 with a data folder of its own.
 
-#include "hub_calls.h"
 #include "services/api_service.h"
+#include "support/hub_calls.h"
 #include "support/hub_process.h"
 #include "support/pdf_samples.h"
 #include "support/wait_for.h"

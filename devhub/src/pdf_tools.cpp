@@ -70,7 +70,9 @@ void merge(const std::vector<Document>& documents, const QString& outputPath) {
         }
     }
     try {
-        QPDFWriter writer(merged, outputPath.toLocal8Bit().constData());
+        // The writer keeps the name's pointer and opens the file only in write().
+        const QByteArray outputName = QFile::encodeName(outputPath);
+        QPDFWriter writer(merged, outputName.constData());
         writer.write();
     } catch (const std::exception&) {
         QFile::remove(outputPath);

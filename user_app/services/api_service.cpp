@@ -24,12 +24,22 @@ const QByteArray jsonContentType = QByteArrayLiteral("application/json");
 // listing of 100,000 files takes a quarter of a second, which the window would not paint in.
 constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
 
+// Tells the waiting decode that its thread is done. QThread::finished itself is not awaited: its
+// private tag argument reaches an awaited signal's handler as a reference to nothing.
+class DecodeDone final : public QObject {
+    Q_OBJECT
+
+signals:
+    void done();
+};
+
 // decodeAnswer, on a thread of its own for a large body.
 QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
     if (body.size() < decodeInBackgroundFrom)
         co_return decodeAnswer(status, body, fallback);
     QJsonObject answer;
     std::exception_ptr failure;
+    DecodeDone notice; // outlives the thread, which the worker's deleter joins
     // Should this call be dropped while it waits, the thread still ends before what it uses.
     const auto joined = [](QThread* thread) {
         thread->wait();
@@ -44,8 +54,9 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
             }
         }),
         joined);
+    QObject::connect(worker.get(), &QThread::finished, &notice, &DecodeDone::done);
     worker->start();
-    co_await qCoro(worker.get(), &QThread::finished);
+    co_await qCoro(&notice, &DecodeDone::done);
     if (failure)
         std::rethrow_exception(failure);
     co_return answer;
@@ -179,3 +190,5 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     // (a PDF job) before it answers. A broken connection still ends the call.
     co_return co_await finish(manager, reply, uploadFailed, std::chrono::milliseconds::zero());
 }
+
+#include "api_service.moc"

@@ -48,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(m_template.isValid());
         HubProcess seeding(m_template.path());
         QVERIFY2(seeding.start(), seeding.output().constData());
-        QVERIFY(seeding.stop());
+        QVERIFY2(seeding.stop(), seeding.output().constData());
     }
 
     void init() {
@@ -60,8 +60,12 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        // Every case's hub ends cleanly; in a sanitized build, that is where leaks show.
+        const bool ended = !m_hub || m_hub->stop();
+        const QByteArray output = m_hub ? m_hub->output() : QByteArray();
         m_hub.reset();
         m_data.reset();
+        QVERIFY2(ended, output.constData());
     }
 
     void health_data() {

@@ -28,11 +28,13 @@
 #include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/wait_for.h"
+#include "widgets/upload_widget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QJsonArray>
@@ -122,6 +124,8 @@ private Q_SLOTS:
     void inviteLookup();
     void listing_data();
     void listing();
+    void upload_data();
+    void upload();
     void notifications_data();
     void notifications();
     void pdfStatus_data();
@@ -364,6 +368,88 @@ void HostileHubTest::listing() {
     if (alike)
         QCOMPARE(painted(mine->view(), 0), painted(mine->view(), 1));
     QCOMPARE(tabs->tabText(0), QStringLiteral("📂 Mine (%1)").arg(names.size()));
+}
+
+// --- The upload area -----------------------------------------------------------------------------
+
+void HostileHubTest::upload_data() {
+    QTest::addColumn<FakeHub::Reply>("reply"); // to POST /api/files/upload
+    QTest::addColumn<QString>("status");       // the area's status line, or its start
+    const QByteArray good =
+        R"({"files":[{"id":1,"filename":"a.txt"},{"id":2,"filename":"b.txt"}]})";
+    const QString uploaded = QStringLiteral("2 file(s) uploaded successfully!");
+    QTest::newRow("sound answer") << FakeHub::Reply::json(200, good) << uploaded;
+    for (const Answer& answer : transportFailures(good)) {
+        // An upload has no idle limit: a silent hub keeps it waiting until the connection
+        // breaks, which the test does.
+        const bool silent = answer.failure == kIdleText;
+        QTest::newRow(answer.name)
+            << answer.reply
+            << (answer.failure ? "Failed: " + (silent ? QString() : *answer.failure) : uploaded);
+    }
+    // Only the length of the list is read; without a list, every picked file counts.
+    for (const auto& [type, value] : wrongValues(QJsonArray()))
+        QTest::newRow(qPrintable("files: " + type))
+            << FakeHub::Reply::json(200, withKey(good, "files", value)) << uploaded;
+    QTest::newRow("no files") << FakeHub::Reply::json(200, "{\"ok\":true}") << uploaded;
+    QTest::newRow("records of any kind")
+        << FakeHub::Reply::json(200, R"({"files":[7,"x",null,[],{}]})")
+        << "5 file(s) uploaded successfully!";
+}
+
+void HostileHubTest::upload() {
+    QFETCH(FakeHub::Reply, reply);
+    QFETCH(QString, status);
+    m_hub->route("POST", QStringLiteral("/api/files/upload"), reply);
+    m_api.token = QStringLiteral("tok");
+    QTemporaryDir in;
+    QStringList picked;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile file(in.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name) > 0);
+        picked << file.fileName();
+    }
+    auto scripted = std::make_unique<ScriptedFileDialogs>();
+    ScriptedFileDialogs* dialogs = scripted.get();
+    dialogs->fileAnswers = {picked, picked};
+    FileDialogs::setInstance(std::move(scripted));
+    int uploads = 0;
+    auto* area = new UploadWidget(
+        m_api, [&] { ++uploads; }, QStringLiteral("Tap to upload files"));
+    QVERIFY(show({area}));
+    auto* box = area->findChild<QAbstractButton*>(QStringLiteral("uploadBox"));
+    QVERIFY(clickLands(box));
+    QVERIFY(m_hub->waitForRequests(1));
+    QVERIFY(area->isUploading());
+    if (reply.mode == FakeHub::Reply::Mode::NoAnswer || reply.mode == FakeHub::Reply::Mode::Stall) {
+        QVERIFY(m_hub->passSentinel());
+        QVERIFY(area->isUploading()); // no time limit for an upload
+        m_hub.reset();                // the connection breaks
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(area->uploadStatus().value_or(QString()).startsWith(status) &&
+                                 (area->isShowingFailure() || area->progress() == 1),
+                             kRowTimeoutMs);
+    QCOMPARE(uploads, status.startsWith(QLatin1String("Failed")) ? 0 : 1);
+    // A failure shows in the box, a success under the ring.
+    auto* line = part<QLabel>(*area, "uploadStatus");
+    const QWidget* shown = area->isShowingFailure() ? static_cast<QWidget*>(box) : line;
+    QVERIFY(shown->isVisible());
+    QVERIFY(area->isShowingFailure() ? box->accessibleName().startsWith(status)
+                                     : line->text().startsWith(status));
+
+    // The files are as they were, and a click on the box (Escape puts a failure away first)
+    // opens the dialog again.
+    for (const QString& path : picked) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QFileInfo(path).fileName().toUtf8());
+    }
+    if (area->isShowingFailure())
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), kRowTimeoutMs);
+    QVERIFY(clickLands(box));
+    QTRY_COMPARE(dialogs->fileRequests.size(), 2);
+    FileDialogs::setInstance(nullptr);
 }
 
 // --- The notifications ---------------------------------------------------------------------------
@@ -614,7 +700,7 @@ void HostileHubTest::redirectElsewhere() {
 
 void HostileHubTest::markupShowsAsTyped_data() {
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<QStringList>("shown"); // labels that must show exactly this
+    QTest::addColumn<QStringList>("shown"); // texts that must show exactly so
     QTest::newRow("login") << "login" << QStringList{"Welcome back, <i>Ana</i>!"};
     QTest::newRow("setup") << "setup"
                            << QStringList{"Welcome, <b>Chen</b>!", R"(<img src="x.png"> refused)"};
@@ -623,6 +709,7 @@ void HostileHubTest::markupShowsAsTyped_data() {
         << QStringList{R"(Could not connect: <b>down</b> <a href="https://example.org">here</a>)"};
     QTest::newRow("pdf job") << "pdf job" << QStringList{"❌ Merge failed: <b>busy</b>&amp;"};
     QTest::newRow("file actions") << "file actions" << QStringList{"<b>Plan</b> <img src=x>.pdf"};
+    QTest::newRow("upload") << "upload" << QStringList{"Failed: <i>quota</i> <br>full"};
 }
 
 void HostileHubTest::markupShowsAsTyped() {
@@ -636,6 +723,7 @@ void HostileHubTest::markupShowsAsTyped() {
     m_hub->route("POST", QStringLiteral("/api/auth/lookup-invite"),
                  error(R"(<b>down</b> <a href="https://example.org">here</a>)"));
     m_hub->route("POST", QStringLiteral("/api/pdf/merge"), error("<b>busy</b>&amp;"));
+    m_hub->route("POST", QStringLiteral("/api/files/upload"), error("<i>quota</i> <br>full"));
     m_api.token = QStringLiteral("tok");
     FakeProber prober;
     prober.hubAt(m_hub->baseUrl());
@@ -656,6 +744,18 @@ void HostileHubTest::markupShowsAsTyped() {
         QTRY_VERIFY(connect->hubFound());
         part<TextField>(*connect, "inviteField")->setText(QStringLiteral("VELTO-AB12CD"));
         QVERIFY(clickLands(part<Button>(*connect, "connectButton")));
+    } else if (screen == QLatin1String("upload")) {
+        QFile file(folder.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a") > 0);
+        file.close();
+        auto dialogs = std::make_unique<ScriptedFileDialogs>();
+        dialogs->fileAnswers = {{file.fileName()}};
+        FileDialogs::setInstance(std::move(dialogs));
+        auto* area = new UploadWidget(
+            m_api, [] {}, QStringLiteral("Tap to upload files"));
+        QVERIFY(show({area}));
+        QVERIFY(clickLands(area->findChild<QAbstractButton*>(QStringLiteral("uploadBox"))));
+        FileDialogs::setInstance(nullptr);
     } else if (screen == QLatin1String("file actions")) {
         m_hub->route("GET", QStringLiteral("/api/files/my"),
                      FakeHub::Reply::json(200, R"({"files":[{"id":1,"filename":)"
@@ -675,14 +775,18 @@ void HostileHubTest::markupShowsAsTyped() {
         QVERIFY(startMerge(folder, folder.path(), picked));
     }
 
-    const auto labelShows = [this](const QString& text) {
+    // A label shows it, or a painted widget gives it to screen readers as its name.
+    const auto shows = [this](const QString& text) {
         for (const QLabel* label : m_window->findChildren<QLabel*>())
             if (label->isVisible() && label->text() == text)
+                return true;
+        for (const QWidget* widget : m_window->findChildren<QWidget*>())
+            if (widget->isVisible() && widget->accessibleName() == text)
                 return true;
         return false;
     };
     for (const QString& text : shown)
-        QTRY_VERIFY2(labelShows(text), qPrintable(text));
+        QTRY_VERIFY2(shows(text), qPrintable(text));
     // No label in the window takes anything for markup.
     for (const QLabel* label : m_window->findChildren<QLabel*>())
         QVERIFY2(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()),

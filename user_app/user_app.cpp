@@ -30,7 +30,8 @@ void UserApp::replaceHome(std::unique_ptr<QWidget> page) {
     QWidget* old = m_home;
     m_home = page.release();
     m_home->setParent(this);
-    delete m_layout->replaceWidget(old, m_home); // the old page's layout item is ours to delete
+    // The old widget's layout item is handed back to be freed.
+    delete m_layout->replaceWidget(old, m_home);
     old->hide();
     old->deleteLater();
 

@@ -34,7 +34,8 @@ void UserShell::refresh() {
     m_shownScreen = _screen;
     QWidget* old = m_stage;
     m_stage = createStageScreen();
-    delete m_layout->replaceWidget(old, m_stage); // the old screen's layout item is ours to delete
+    // The old widget's layout item is handed back to be freed.
+    delete m_layout->replaceWidget(old, m_stage);
     old->hide();
     old->deleteLater();
     m_stage->show();

@@ -1,5 +1,6 @@
 #include "hub_http.h"
 
+#include "json_text.h"
 #include "refusal.h"
 
 #include <QJsonDocument>
@@ -25,12 +26,29 @@ std::string attachmentHeader(const QString& filename) {
         .toStdString();
 }
 
+void setJsonBody(httplib::Response& res, int status, std::string&& body) {
+    res.status = status;
+    res.body = std::move(body);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json; charset=utf-8");
+}
+
 } // namespace
 
 void sendJson(httplib::Response& res, int status, const QJsonObject& body) {
-    res.status = status;
-    res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(),
-                    "application/json; charset=utf-8");
+    setJsonBody(res, status, QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
+}
+
+void sendFileList(httplib::Response& res, const std::vector<FileRecord>& files) {
+    JsonText text;
+    text.beginObject();
+    text.key("files");
+    text.beginArray();
+    for (const FileRecord& file : files)
+        file.writeTo(text);
+    text.endArray();
+    text.endObject();
+    setJsonBody(res, 200, std::move(text).take());
 }
 
 void sendFile(httplib::Response& res, const OpenedFile& file) {

@@ -9,11 +9,15 @@
 #include <httplib.h>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 // The HTTP side of the hub's handlers: JSON in and out, ids from paths and bodies, uploads.
 namespace hub_http {
 
 void sendJson(httplib::Response& res, int status, const QJsonObject& body);
+// {"files": [...]}, written as text straight into the answer: a listing may hold a hundred
+// thousand records, too many to build as QJsonObjects and copy on.
+void sendFileList(httplib::Response& res, const std::vector<FileRecord>& files);
 // Streams an opened file as the answer's raw bytes.
 void sendFile(httplib::Response& res, const OpenedFile& file);
 

@@ -15,7 +15,7 @@
 struct HubOptions {
     QString ghostscript = QStringLiteral("gs");
     // The most that one request may carry; uploads are written to disk as they arrive.
-    std::uint64_t requestLimit = std::uint64_t{512} * 1024 * 1024;
+    std::uint64_t requestLimit = std::uint64_t{4096} * 1024 * 1024;
     // Receives one line per request (method, path, status); no log when empty.
     std::function<void(const QString& line)> logRequest;
 };

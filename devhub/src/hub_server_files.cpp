@@ -23,15 +23,13 @@ std::optional<std::int64_t> uploadFolder(const ReceivedUpload& upload) {
 } // namespace
 
 void HubServer::addFileRoutes() {
-    signedIn(
-        Method::Get, "/api/files/my",
-        [this](const httplib::Request&, httplib::Response& res, const Caller& caller) {
-            sendJson(res, 200, QJsonObject{{QStringLiteral("files"), m_store.myFiles(caller)}});
-        });
+    signedIn(Method::Get, "/api/files/my",
+             [this](const httplib::Request&, httplib::Response& res, const Caller& caller) {
+                 sendFileList(res, m_store.myFiles(caller));
+             });
     signedIn(Method::Get, "/api/files/shared-with-me",
              [this](const httplib::Request&, httplib::Response& res, const Caller& caller) {
-                 sendJson(res, 200,
-                          QJsonObject{{QStringLiteral("files"), m_store.sharedWithMe(caller)}});
+                 sendFileList(res, m_store.sharedWithMe(caller));
              });
     signedIn(Method::Get, "/api/files/search",
              [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {

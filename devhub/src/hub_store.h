@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "file_record.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -75,8 +76,8 @@ public:
     void changePassword(const Caller& caller, const QString& current, const QString& next);
 
     // Files and folders.
-    [[nodiscard]] QJsonArray myFiles(const Caller& caller);
-    [[nodiscard]] QJsonArray sharedWithMe(const Caller& caller);
+    [[nodiscard]] std::vector<FileRecord> myFiles(const Caller& caller);
+    [[nodiscard]] std::vector<FileRecord> sharedWithMe(const Caller& caller);
     [[nodiscard]] QJsonArray search(const Caller& caller, const QString& query);
     [[nodiscard]] QJsonArray folderTree(const Caller& caller);
     [[nodiscard]] QJsonObject folderContents(const Caller& caller, std::int64_t folderId);
@@ -154,8 +155,8 @@ private:
     [[nodiscard]] Visible visibleFile(const Caller& caller, std::int64_t fileId);
     // The records of the files that `caller` may see and that match `where`, a condition written
     // in this class over ?1 (the caller) and ?2 (`argument`).
-    [[nodiscard]] QJsonArray fileRecords(const Caller& caller, const char* where,
-                                         std::optional<std::int64_t> argument = {});
+    [[nodiscard]] std::vector<FileRecord> fileRecords(const Caller& caller, const char* where,
+                                                      std::optional<std::int64_t> argument = {});
     [[nodiscard]] QJsonObject folderRecord(std::int64_t ownerId, std::int64_t folderId);
     [[nodiscard]] QJsonArray breadcrumbOf(const Caller& caller, std::int64_t folderId);
     // Writes a stored file under a new name with `write` (false: it could not) and adds its

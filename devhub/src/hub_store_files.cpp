@@ -55,6 +55,13 @@ QString cleanName(const QString& name) {
     return stem.trimmed() + extension;
 }
 
+QJsonArray jsonArray(const std::vector<FileRecord>& records) {
+    QJsonArray array;
+    for (const FileRecord& record : records)
+        array.append(record.toJson());
+    return array;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
@@ -77,8 +84,8 @@ HubStore::Visible HubStore::visibleFile(const Caller& caller, std::int64_t fileI
                    query.optionalInteger(4), query.text(5),    query.optionalText(6)};
 }
 
-QJsonArray HubStore::fileRecords(const Caller& caller, const char* where,
-                                 std::optional<std::int64_t> argument) {
+std::vector<FileRecord> HubStore::fileRecords(const Caller& caller, const char* where,
+                                              std::optional<std::int64_t> argument) {
     const std::string sql =
         std::string("SELECT f.id, f.filename, f.file_size, f.owner_id, o.display_name, "
                     "f.folder_id, f.locked_by, l.display_name, f.created_at, f.updated_at, "
@@ -94,43 +101,39 @@ QJsonArray HubStore::fileRecords(const Caller& caller, const char* where,
     if (argument)
         query.bind(2, *argument);
 
-    QJsonArray records;
+    std::vector<FileRecord> records;
     while (query.step()) {
-        const bool own = query.integer(3) == caller.id;
+        FileRecord& record = records.emplace_back();
+        record.id = query.integer(0);
+        record.filename = query.text(1);
+        record.fileSize = query.integer(2);
+        record.mimeType = mimeTypeFor(record.filename);
+        record.ownerId = query.integer(3);
+        record.own = record.ownerId == caller.id;
         const std::optional<std::int64_t> lockedBy = query.optionalInteger(6);
-        QJsonObject record{
-            {QStringLiteral("id"), qint64{query.integer(0)}},
-            {QStringLiteral("filename"), query.text(1)},
-            {QStringLiteral("file_size"), qint64{query.integer(2)}},
-            {QStringLiteral("mime_type"), mimeTypeFor(query.text(1))},
-            {QStringLiteral("owner_id"), qint64{query.integer(3)}},
-            // "Locked" means being edited by someone else; the holder of the lock may go on.
-            {QStringLiteral("is_locked"), lockedBy && *lockedBy != caller.id ? 1 : 0},
-            {QStringLiteral("permission_type"), own ? QStringLiteral("owner") : query.text(10)},
-            {QStringLiteral("created_at"), query.text(8)},
-            {QStringLiteral("updated_at"), query.text(9)},
-        };
-        if (own) {
-            record.insert(QStringLiteral("folder_id"), optionalId(query.optionalInteger(5)));
-        } else {
-            // Folders are private to their owner; a recipient sees who the file is from.
-            record.insert(QStringLiteral("owner_name"), query.text(4));
-            record.insert(QStringLiteral("shared_by_name"), query.text(11));
-            record.insert(QStringLiteral("shared_at"), query.text(12));
-        }
+        record.lockedByOther = lockedBy && *lockedBy != caller.id;
         if (lockedBy)
-            record.insert(QStringLiteral("locked_by_name"), query.text(7));
-        records.append(record);
+            record.lockedByName = query.text(7);
+        record.permissionType = record.own ? QStringLiteral("owner") : query.text(10);
+        record.createdAt = query.text(8);
+        record.updatedAt = query.text(9);
+        if (record.own) {
+            record.folderId = query.optionalInteger(5);
+        } else {
+            record.ownerName = query.text(4);
+            record.sharedByName = query.text(11);
+            record.sharedAt = query.text(12);
+        }
     }
     return records;
 }
 
-QJsonArray HubStore::myFiles(const Caller& caller) {
+std::vector<FileRecord> HubStore::myFiles(const Caller& caller) {
     std::scoped_lock lock(m_mutex);
     return fileRecords(caller, "f.owner_id = ?1");
 }
 
-QJsonArray HubStore::sharedWithMe(const Caller& caller) {
+std::vector<FileRecord> HubStore::sharedWithMe(const Caller& caller) {
     std::scoped_lock lock(m_mutex);
     return fileRecords(caller, "f.owner_id <> ?1");
 }
@@ -139,7 +142,7 @@ QJsonArray HubStore::search(const Caller& caller, const QString& query) {
     const QString needle = query.trimmed();
     if (needle.isEmpty())
         return {};
-    QJsonArray all;
+    std::vector<FileRecord> all;
     {
         std::scoped_lock lock(m_mutex);
         all = fileRecords(caller, "1");
@@ -147,9 +150,9 @@ QJsonArray HubStore::search(const Caller& caller, const QString& query) {
     // Matched here rather than with LIKE, which folds the case of ASCII letters only and treats
     // % and _ as wildcards.
     QJsonArray results;
-    for (const QJsonValue& record : std::as_const(all)) {
-        if (record[QStringLiteral("filename")].toString().contains(needle, Qt::CaseInsensitive)) {
-            results.append(record);
+    for (const FileRecord& record : all) {
+        if (record.filename.contains(needle, Qt::CaseInsensitive)) {
+            results.append(record.toJson());
             if (results.size() == kMaximumSearchResults)
                 break;
         }
@@ -233,10 +236,11 @@ QJsonObject HubStore::folderContents(const Caller& caller, std::int64_t folderId
     query.bindAll(folderId, caller.id);
     while (query.step())
         subfolders.append(folderRecord(caller.id, query.integer(0)));
-    return QJsonObject{{QStringLiteral("folder"), folder},
-                       {QStringLiteral("folders"), subfolders},
-                       {QStringLiteral("files"),
-                        fileRecords(caller, "f.owner_id = ?1 AND f.folder_id = ?2", folderId)}};
+    return QJsonObject{
+        {QStringLiteral("folder"), folder},
+        {QStringLiteral("folders"), subfolders},
+        {QStringLiteral("files"),
+         jsonArray(fileRecords(caller, "f.owner_id = ?1 AND f.folder_id = ?2", folderId))}};
 }
 
 QJsonArray HubStore::breadcrumb(const Caller& caller, std::int64_t folderId) {
@@ -290,7 +294,7 @@ QJsonObject HubStore::moveFile(const Caller& caller, std::int64_t fileId,
     if (folderId)
         (void)folderRecord(caller.id, *folderId); // the caller's own folder, or 404
     m_db.prepare("UPDATE files SET folder_id = ? WHERE id = ?").bindAll(folderId, fileId).run();
-    return fileRecords(caller, "f.id = ?2", fileId).at(0).toObject();
+    return fileRecords(caller, "f.id = ?2", fileId).at(0).toJson();
 }
 
 void HubStore::deleteFile(const Caller& caller, std::int64_t fileId) {
@@ -348,7 +352,7 @@ QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile
     written.keep();
     QJsonArray records;
     for (const std::int64_t id : ids)
-        records.append(fileRecords(caller, "f.id = ?2", id).at(0));
+        records.append(fileRecords(caller, "f.id = ?2", id).at(0).toJson());
     return records;
 }
 
@@ -378,7 +382,7 @@ QJsonObject HubStore::setLocked(const Caller& caller, std::int64_t fileId, bool 
                                    .arg(file.filename, file.lockedByName));
         m_db.prepare("UPDATE files SET locked_by = NULL WHERE id = ?").bindAll(fileId).run();
     }
-    return fileRecords(caller, "f.id = ?2", fileId).at(0).toObject();
+    return fileRecords(caller, "f.id = ?2", fileId).at(0).toJson();
 }
 
 std::int64_t HubStore::addFolder(std::int64_t ownerId, std::optional<std::int64_t> parentId,

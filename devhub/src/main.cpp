@@ -25,7 +25,9 @@ struct Options {
     QString dataDir;
     QString ghostscript = QStringLiteral("gs");
     int downloadLifetime = 600;
-    int maxUploadMiB = 512;
+    // Uploads go to disk as they arrive, so their limit guards the disk, not memory: large enough
+    // for the video files and disk images that an office keeps.
+    int maxUploadMiB = 4096;
     bool seed = true;
     bool quiet = false;
 };
@@ -38,7 +40,7 @@ constexpr auto kUsage =
     "folder)\n"
     "  --ghostscript PROGRAM        Ghostscript program for grayscale (default gs)\n"
     "  --download-lifetime SECONDS  how long a PDF result can be fetched (default 600)\n"
-    "  --max-upload MIB             the largest request, uploads included (default 512)\n"
+    "  --max-upload MIB             the largest request, uploads included (default 4096)\n"
     "  --no-seed                    start an empty store without the demo office\n"
     "  --quiet                      no line per request\n";
 

@@ -70,7 +70,7 @@ void merge(const std::vector<Document>& documents, const QString& outputPath) {
         }
     }
     try {
-        // The writer keeps the name it is given, not a copy of it, until it is done.
+        // The writer keeps the name's pointer and opens the file only in write().
         const QByteArray outputName = QFile::encodeName(outputPath);
         QPDFWriter writer(merged, outputName.constData());
         writer.write();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPicture>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -153,9 +154,12 @@ void Engine::drawFrame() {
     if (window && window->isExposed()) {
         view_->repaint();
     } else {
-        // A window that is not mapped does not paint: draw off screen, so that everything the
-        // view needs is ready and the window maps with its content.
-        (void)view_->grab();
+        // A window that is not mapped does not paint: paint off screen, so that everything the
+        // view needs is ready and the window maps with its content. Recorded, not drawn into an
+        // image the size of the view: those pixels would be thrown away, and filling them took
+        // the first frame milliseconds.
+        QPicture picture;
+        view_->render(&picture);
     }
     const UiEngineVoidCallback callback = std::exchange(nextFrame_, nullptr);
     void* const userData = std::exchange(nextFrameUserData_, nullptr);

@@ -1,12 +1,12 @@
 // Who may reach what on the development hub: one member cannot tell another member's objects
 // from missing ones, a request without a live session is turned away everywhere, and sign-in
-// cannot be tried over and over. The hub runs inside the test (in_process_hub.h), so that its
-// clock can be moved.
+// cannot be tried over and over. The hub runs inside the test (support/in_process_hub.h), so that
+// its clock can be moved.
 
-#include "hub_calls.h"
-#include "in_process_hub.h"
-#include "raw_connection.h"
+#include "support/hub_calls.h"
+#include "support/in_process_hub.h"
 #include "support/pdf_samples.h"
+#include "support/raw_connection.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // The development hub's contract, exercised through the client's own ApiService against a real
 // tarnel-devhub process on 127.0.0.1 with a data folder of its own.
 
-#include "hub_calls.h"
 #include "services/api_service.h"
+#include "support/hub_calls.h"
 #include "support/hub_process.h"
 #include "support/pdf_samples.h"
 #include "support/wait_for.h"
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QVERIFY(m_template.isValid());
         HubProcess seeding(m_template.path());
         QVERIFY2(seeding.start(), seeding.output().constData());
-        QVERIFY(seeding.stop());
+        QVERIFY2(seeding.stop(), seeding.output().constData());
     }
 
     void init() {
@@ -60,8 +60,12 @@ private Q_SLOTS:
     }
 
     void cleanup() {
+        // Every case's hub ends cleanly; in a sanitized build, that is where leaks show.
+        const bool ended = !m_hub || m_hub->stop();
+        const QByteArray output = m_hub ? m_hub->output() : QByteArray();
         m_hub.reset();
         m_data.reset();
+        QVERIFY2(ended, output.constData());
     }
 
     void health_data() {

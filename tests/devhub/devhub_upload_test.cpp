@@ -1,10 +1,10 @@
 // How the development hub takes files in: what it stores, under which names, and what it leaves
-// behind when a request fails. The hub runs inside the test (in_process_hub.h).
+// behind when a request fails. The hub runs inside the test (support/in_process_hub.h).
 
 #include "database.h"
-#include "hub_calls.h"
-#include "in_process_hub.h"
-#include "raw_connection.h"
+#include "support/hub_calls.h"
+#include "support/in_process_hub.h"
+#include "support/raw_connection.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -20,11 +20,6 @@ bool isUnread(AccessibilityTree& tree, const QString& title) {
     return entry && tree.description(*entry).endsWith(QLatin1String("Unread"));
 }
 
-// Whether no node of the tree is named `name`, waiting for it to go.
-bool gone(AccessibilityTree& tree, const QString& name) {
-    return QTest::qWaitFor([&] { return !tree.find(name); }, 10000);
-}
-
 } // namespace
 
 class AlertsE2eTest : public EndToEndTest {
@@ -66,7 +61,7 @@ private Q_SLOTS:
 
             // "Read all" marks the rest read, and goes.
             QVERIFY(tree.press(*tree.find(QStringLiteral("Read all (1)"))));
-            QVERIFY(gone(tree, QStringLiteral("Read all (1)")));
+            QVERIFY(tree.waitGone(QStringLiteral("Read all (1)"), 10000));
             QTRY_VERIFY_WITH_TIMEOUT(!isUnread(tree, schedule), 10000);
 
             // A swipe to the left deletes the welcome note.
@@ -74,7 +69,7 @@ private Q_SLOTS:
             QVERIFY(note && !note->isEmpty());
             const QPoint from(note->right() - note->width() / 5, note->center().y());
             display().drag(from, from - QPoint(note->width() * 3 / 5, 0), 12);
-            QVERIFY(gone(tree, welcome));
+            QVERIFY(tree.waitGone(welcome, 10000));
             QVERIFY(tree.find(policies));
 
             // A new password, from the Files tab's title bar.
@@ -96,7 +91,7 @@ private Q_SLOTS:
             QVERIFY(confirm);
             QVERIFY(tree.press(*confirm));
             QVERIFY(tree.waitFor(QStringLiteral("Password updated"), 10000));
-            QVERIFY(gone(tree, QStringLiteral("🔑 Change Password")));
+            QVERIFY(tree.waitGone(QStringLiteral("🔑 Change Password"), 10000));
             QCOMPARE(program.process().state(), QProcess::Running);
         }
 

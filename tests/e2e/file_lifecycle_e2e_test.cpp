@@ -5,7 +5,6 @@
 #include "support/accessible_program.h"
 #include "support/hub_process.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,14 +19,18 @@ const QString uploadArea = QStringLiteral("Tap to upload files");
 // A node named `name` that is on the screen, waiting for one to show.
 std::optional<Node> waitForShowing(AccessibilityTree& tree, const QString& name,
                                    int timeoutMs = 20000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        for (const Node& node : tree.nodes())
-            if (node.name == name && tree.isShowing(node))
-                return node;
-        QTest::qWait(100);
-    }
-    return std::nullopt;
+    std::optional<Node> shown;
+    pollTree(
+        [&] {
+            for (const Node& node : tree.nodes())
+                if (node.name == name && tree.isShowing(node)) {
+                    shown = node;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return shown;
 }
 
 // Bytes of every value, line ends and NULs among them, so that any change on the way shows.

@@ -5,7 +5,6 @@
 #include "support/hub_process.h"
 #include "support/pdf_samples.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -49,24 +48,12 @@ bool typeInto(AccessibilityTree& tree, const QString& name, const QString& text)
 // Presses `name` once it can be pressed: the file dialog enables its buttons only for what it
 // has read from disk, which it does in the background.
 bool pressOnceEnabled(AccessibilityTree& tree, const QString& name) {
-    const QDeadlineTimer deadline(10000);
-    while (!pressFirst(tree, name)) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
+    return pollTree([&] { return pressFirst(tree, name); }, 10000);
 }
 
-// Waits until the file dialog has closed; false when it stayed.
+// Waits until the file dialog has closed (its "Cancel" is gone); false when it stayed.
 bool dialogClosed(AccessibilityTree& tree) {
-    const QDeadlineTimer deadline(10000);
-    while (tree.find(QStringLiteral("Cancel"))) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
+    return tree.waitGone(QStringLiteral("Cancel"), 10000);
 }
 
 // In the open dialog that the last press opened, which shows the program's working folder: opens

@@ -2,10 +2,10 @@
 #include "core/theme.h"
 #include "core/ui/button.h"
 #include "core/ui/icon_button.h"
+#include "core/ui/search_field.h"
 #include "core/ui/segmented_button.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/text_field.h"
-#include "features/my_files/search_field.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
 #include "support/network_watch.h"
@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -197,6 +198,9 @@ void SharingTest::keepsApprovedUsersWhoAreNoAdministrators() {
 
     // The keyboard reaches every control: close, the permission (its chosen segment; the arrows
     // change it), the search, each "Share", and last the handle.
+    // The rows are laid out and shown on a later turn of the event loop: Tab skips what is hidden.
+    QTRY_VERIFY(std::all_of(sheet->rows().cbegin(), sheet->rows().cend(),
+                            [](const UserRow* row) { return row->shareButton()->isVisible(); }));
     QWidget* first = QApplication::focusWidget();
     QCOMPARE(first, sheet->findChild<IconButton*>(QStringLiteral("close")));
     QStringList stops;
@@ -206,8 +210,9 @@ void SharingTest::keepsApprovedUsersWhoAreNoAdministrators() {
         QTest::keyClick(at, Qt::Key_Tab);
         at = QApplication::focusWidget();
     } while (at != first && stops.size() < 20);
-    QCOMPARE(stops, (QStringList{"Close", "View Only", "Search users...", "Share", "Share", "Share",
-                                 "Share", "Drag handle"}));
+    QVERIFY2(stops == (QStringList{"Close", "View Only", "Search users...", "Share", "Share",
+                                   "Share", "Share", "Drag handle"}),
+             qPrintable(stops.join(QStringLiteral(", "))));
 }
 
 void SharingTest::searchMatchesNamesCaseBlind_data() {
@@ -420,9 +425,10 @@ void SharingTest::enterWhileSendingStartsNothing() {
     QVERIFY(dialog->isSending());
     Button* send = buttonNamed(*dialog, QStringLiteral("Send"));
     QVERIFY(send->isBusy() && !send->isEnabled());
+    // The first send has reached the hub before the keys, so the sentinel below comes after it.
+    QTRY_COMPARE(countOf(sendPath), 1);
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Return);
     QTest::keyClick(dialog->recipientField()->lineEdit(), Qt::Key_Enter);
-    QVERIFY(m_hub->waitForRequests(1)); // the sentinel overtakes a request still on its way
     QVERIFY(m_hub->passSentinel());
     QCOMPARE(countOf(sendPath), 1);
     m_hub->release();

@@ -2,6 +2,7 @@
 #include "services/hub_json.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/keep_alive_hub.h"
 #include "support/wait_for.h"
 
 #include <QCoroTask>
@@ -74,10 +75,14 @@ QByteArray objectOfSize(qint64 size) {
     return body;
 }
 
-// Appends the answer's "which" to `order` when the call completes.
+// Appends the answer's "which" to `order` when the call completes, or "failed".
 QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
-    const QJsonObject answer = co_await std::move(call);
-    order.append(answer.value(QStringLiteral("which")).toString());
+    try {
+        const QJsonObject answer = co_await std::move(call);
+        order.append(answer.value(QStringLiteral("which")).toString());
+    } catch (const HubError&) {
+        order.append(QStringLiteral("failed"));
+    }
 }
 
 } // namespace
@@ -453,16 +458,57 @@ private Q_SLOTS:
         m_hub->route("GET", QStringLiteral("/slow"), slow);
         m_hub->route("GET", QStringLiteral("/fast"),
                      FakeHub::Reply::json(200, R"({"which":"fast"})"));
+        FakeHub::Reply broken = FakeHub::Reply::json(200, R"({"which":"broken"})");
+        broken.mode = FakeHub::Reply::Mode::CutOff;
+        broken.cutOffAfter = 4;
+        m_hub->route("GET", QStringLiteral("/broken"), broken);
 
         QStringList order;
         auto first = appendWhich(m_api.get(QStringLiteral("/slow")), order);
         auto second = appendWhich(m_api.get(QStringLiteral("/fast")), order);
-        QVERIFY(m_hub->waitForRequests(2));
-        // The first call is still waiting for its answer when the second one completes.
-        QTRY_COMPARE(order, QStringList({QStringLiteral("fast")}));
+        auto third = appendWhich(m_api.get(QStringLiteral("/broken")), order);
+        QVERIFY(m_hub->waitForRequests(3));
+        // The first call is still waiting for its answer when the others complete, and the one
+        // that fails takes no other with it.
+        QTRY_COMPARE(order.size(), 2);
+        QVERIFY(order.contains(QStringLiteral("fast")));
+        QVERIFY(order.contains(QStringLiteral("failed")));
         m_hub->release();
-        QTRY_COMPARE(order, QStringList({QStringLiteral("fast"), QStringLiteral("slow")}));
+        QTRY_COMPARE(order.size(), 3);
+        QCOMPARE(order.last(), QStringLiteral("slow"));
         QVERIFY(m_hub->requests()[0].connection != m_hub->requests()[1].connection);
+    }
+
+    // Calls go over the connection that the hub keeps open, and a hub that closes it in the
+    // meantime (its keep-alive time ran out) costs a call nothing: a POST is sent once, whole,
+    // on a new connection.
+    void callsOutliveTheHubClosingKeptConnections_data() {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<int>("connection"); // that carries the second call
+        QTest::newRow("kept open") << QString() << 1;
+        QTest::newRow("closed while idle") << QStringLiteral("now") << 2;
+        QTest::newRow("closed as the call arrives") << QStringLiteral("on next request") << 2;
+    }
+    void callsOutliveTheHubClosingKeptConnections() {
+        QFETCH(QString, close);
+        QFETCH(int, connection);
+        KeepAliveHub hub;
+        QVERIFY(hub.listen());
+        m_api.baseUrl = hub.baseUrl();
+        QCOMPARE(run(m_api.get(QStringLiteral("/first"))).kind, QStringLiteral("ok"));
+        if (close == QLatin1String("now"))
+            hub.closeOpenConnections();
+        else if (!close.isEmpty())
+            hub.closeOpenConnectionsOnTheirNextRequest();
+
+        const Outcome second =
+            run(m_api.post(QStringLiteral("/second"), QJsonObject{{QStringLiteral("n"), 2}}));
+        QCOMPARE(second.kind, QStringLiteral("ok"));
+        QCOMPARE(second.answer.value(QStringLiteral("path")).toString(), QStringLiteral("/second"));
+        QCOMPARE(hub.requests().size(), 2);
+        QCOMPARE(hub.requests()[1].method, QByteArray("POST"));
+        QCOMPARE(hub.requests()[1].body, QByteArray(R"({"n":2})"));
+        QCOMPARE(hub.requests()[1].connection, connection);
     }
 
 private:

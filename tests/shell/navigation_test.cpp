@@ -1,12 +1,12 @@
 #include "core/theme.h"
 #include "core/ui/chip.h"
 #include "core/ui/navigation_bar.h"
+#include "core/ui/search_field.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
 #include "dashboard_with_nav.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/folder_chips_row.h"
-#include "features/my_files/search_field.h"
 #include "features/notifications/notifications_screen.h"
 #include "support/fake_hub.h"
 

@@ -23,19 +23,6 @@ const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
 
-// Asks until `condition` holds or `timeoutMs` has passed. Each question walks the program's tree
-// over the bus, which the program answers on its main thread: asked every 100 ms rather than as
-// often as QTRY asks, so that the program gets on with what the test waits for.
-template <typename Condition> bool pollTree(Condition condition, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
 // What the check after each case reads.
 struct OutputWatch {
     QStringList secrets;
@@ -55,6 +42,16 @@ QByteArray requestLogOf(const QByteArray& hubOutput) {
 }
 
 } // namespace
+
+bool pollTree(const std::function<bool()>& condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
 
 AccessibilityTree::AccessibilityTree(QDBusConnection bus)
     : m_bus(std::move(bus)) {}
@@ -126,6 +123,10 @@ std::optional<Node> AccessibilityTree::waitFor(const QString& name, int timeoutM
     std::optional<Node> node;
     pollTree([&] { return (node = find(name)).has_value(); }, timeoutMs);
     return node;
+}
+
+bool AccessibilityTree::waitGone(const QString& name, int timeoutMs) {
+    return pollTree([&] { return !find(name); }, timeoutMs);
 }
 
 bool AccessibilityTree::isShowing(const Node& node) {
@@ -207,7 +208,7 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& in
     const auto signIn = tree.find(QStringLiteral("Sign In"));
     if (!field || !signIn || !tree.setText(*field, password) || !tree.press(*signIn))
         return QStringLiteral("the sign-in screen did not come or take the password");
-    if (!pollTree([&] { return !tree.find(QStringLiteral("Sign In")); }, 15000))
+    if (!tree.waitGone(QStringLiteral("Sign In"), 15000))
         return QStringLiteral("the sign-in screen stayed");
     return {};
 }

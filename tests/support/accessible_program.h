@@ -13,8 +13,15 @@
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
+
+// Asks until `condition` holds or `timeoutMs` has passed; false when it never held. Each question
+// of the tree walks it over the bus, which the program answers on its main thread: asked every
+// 100 ms rather than as often as QTRY asks, so that the program gets on with what the test waits
+// for.
+bool pollTree(const std::function<bool()>& condition, int timeoutMs);
 
 // One node of the program's accessibility tree.
 struct Node {
@@ -37,6 +44,8 @@ public:
     [[nodiscard]] std::optional<Node> find(const QString& name, const Node& under);
     // Waits until a node with `name` is in the tree.
     std::optional<Node> waitFor(const QString& name, int timeoutMs = 20000);
+    // Waits until no node is named `name`; false when one stayed.
+    bool waitGone(const QString& name, int timeoutMs = 20000);
     // Whether the node is on the screen (its widget and all above it are shown).
     [[nodiscard]] bool isShowing(const Node& node);
 

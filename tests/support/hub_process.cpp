@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -41,7 +42,9 @@ HubProcess::HubProcess(QString dataDir, QStringList extraArguments)
 }
 
 HubProcess::~HubProcess() {
-    stop();
+    // A hub that did not end cleanly says why: a crash, or a sanitized build's report.
+    if (!stop())
+        qWarning().noquote() << "The development hub did not end cleanly:\n" + output();
 }
 
 bool HubProcess::start() {

@@ -27,7 +27,7 @@ QLabel* caption(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::muted);
+    palette.setColor(QPalette::WindowText, Role::muted);
     label->setPalette(palette);
     return label;
 }
@@ -43,7 +43,7 @@ QCoro::Task<> askAndReport(QPointer<QWidget> window) {
     if (!answer)
         SnackBar::showMessage(window, QStringLiteral("Dismissed"));
     else if (*answer)
-        SnackBar::showMessage(window, QStringLiteral("Deleted"), Palette::success);
+        SnackBar::showMessage(window, QStringLiteral("Deleted"), Role::success);
     else
         SnackBar::showMessage(window, QStringLiteral("Kept"));
 }
@@ -94,7 +94,7 @@ QWidget* buildGallery() {
     actions->addWidget(outlined);
     actions->addWidget(new Button(QStringLiteral("Enter address"), Button::Style::Text));
     auto* danger = new Button(QStringLiteral("Delete"));
-    danger->setColor(Palette::danger);
+    danger->setColor(Role::danger);
     actions->addWidget(danger);
     auto* dialogButton = new Button(QStringLiteral("Open dialog"), Button::Style::Outlined);
     actions->addWidget(dialogButton);
@@ -117,7 +117,7 @@ QWidget* buildGallery() {
     auto* cardText = new QLabel(QStringLiteral("office-hub at 192.168.1.20, answering in 3 ms."));
     cardText->setTextFormat(Qt::PlainText);
     QPalette secondary = cardText->palette();
-    secondary.setColor(QPalette::WindowText, Palette::white70);
+    secondary.setColor(QPalette::WindowText, Role::secondaryText);
     cardText->setPalette(secondary);
     card->contentLayout()->addWidget(cardText);
     card->setClickable(true);
@@ -141,9 +141,9 @@ QWidget* buildGallery() {
 
     auto* pills = new QHBoxLayout;
     pills->setSpacing(8);
-    pills->addWidget(new Pill(QStringLiteral("Online"), Palette::success));
-    pills->addWidget(new Pill(QStringLiteral("Offline"), Palette::danger));
-    pills->addWidget(new Pill(QStringLiteral("3 new"), Palette::accent));
+    pills->addWidget(new Pill(QStringLiteral("Online"), Role::success));
+    pills->addWidget(new Pill(QStringLiteral("Offline"), Role::danger));
+    pills->addWidget(new Pill(QStringLiteral("3 new"), Role::accent));
     pills->addStretch(1);
     grid->addLayout(pills, row++, 2, Qt::AlignTop);
     grid->setRowStretch(row, 1);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         if (auto* field = window->findChild<TextField*>(QStringLiteral("focusedField")))
             field->lineEdit()->setFocus();
         SnackBar::showMessage(window.get(), QStringLiteral("Connected to office-hub"),
-                              Palette::success, std::chrono::milliseconds(0));
+                              Role::success, std::chrono::milliseconds(0));
         if (openDialog)
             askAndReport(window.get());
     });

@@ -4,15 +4,13 @@
 #include "services/multipart_body.h"
 
 #include <QByteArrayView>
-#include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QDateTime>
-#include <QFuture>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPromise>
 #include <QThread>
 #include <exception>
 #include <memory>
@@ -26,17 +24,22 @@ const QByteArray jsonContentType = QByteArrayLiteral("application/json");
 // listing of 100,000 files takes a quarter of a second, which the window would not paint in.
 constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
 
+// Tells the waiting decode that its thread is done. QThread::finished itself is not awaited: its
+// private tag argument reaches an awaited signal's handler as a reference to nothing.
+class DecodeDone final : public QObject {
+    Q_OBJECT
+
+signals:
+    void done();
+};
+
 // decodeAnswer, on a thread of its own for a large body.
 QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
     if (body.size() < decodeInBackgroundFrom)
         co_return decodeAnswer(status, body, fallback);
     QJsonObject answer;
     std::exception_ptr failure;
-    // The end is awaited through a future: QThread::finished is a private signal, whose empty
-    // argument QCoro would bind a reference to.
-    QPromise<void> decoded;
-    QFuture<void> done = decoded.future();
-    decoded.start();
+    DecodeDone notice; // outlives the thread, which the worker's deleter joins
     // Should this call be dropped while it waits, the thread still ends before what it uses.
     const auto joined = [](QThread* thread) {
         thread->wait();
@@ -49,20 +52,23 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
             } catch (...) {
                 failure = std::current_exception();
             }
-            decoded.finish();
         }),
         joined);
+    QObject::connect(worker.get(), &QThread::finished, &notice, &DecodeDone::done);
     worker->start();
-    co_await done;
+    co_await qCoro(&notice, &DecodeDone::done);
     if (failure)
         std::rethrow_exception(failure);
     co_return answer;
 }
 
-// Waits for `reply` and decodes its answer; a transport failure raises NetworkError, as does
-// `idleLimit` without a byte (zero: none), and an answer too large to read raises FormatError.
-QCoro::Task<QJsonObject> finish(QNetworkReply* reply, QString fallback,
+// Waits for `reply` of `manager` and decodes its answer; a transport failure raises NetworkError,
+// as does `idleLimit` without a byte (zero: none), and an answer too large to read raises
+// FormatError. The reply is deleted later, and the manager kept at least as long.
+QCoro::Task<QJsonObject> finish([[maybe_unused]] std::shared_ptr<QNetworkAccessManager> manager,
+                                QNetworkReply* reply, QString fallback,
                                 std::chrono::milliseconds idleLimit) {
+    const std::unique_ptr<QNetworkReply, HubTransport::DeleteLater> owned(reply);
     HubTransport::guardAnswer(reply, HubTransport::kMaxAnswerBytes, idleLimit);
     co_await reply;
     const int status = HubTransport::answerStatus(*reply);
@@ -118,11 +124,17 @@ QNetworkRequest ApiService::request(const QString& path, const std::optional<Que
     return HubTransport::newRequest(urlFor(path, query), headers());
 }
 
+std::shared_ptr<QNetworkAccessManager> ApiService::sharedManager() {
+    if (!m_manager)
+        m_manager = HubTransport::newManager();
+    return m_manager;
+}
+
 QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query) {
     const QNetworkRequest hubRequest = request(path, query);
     consoleLine(QStringLiteral("[API] GET ") + hubRequest.url().toString(QUrl::FullyEncoded));
-    const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    co_return co_await finish(manager->get(hubRequest), requestFailed, idleLimit);
+    const std::shared_ptr<QNetworkAccessManager> manager = sharedManager();
+    co_return co_await finish(manager, manager->get(hubRequest), requestFailed, idleLimit);
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {
@@ -130,14 +142,15 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObjec
     consoleLine(QStringLiteral("[API] POST ") + hubRequest.url().toString(QUrl::FullyEncoded));
     const QByteArray bytes =
         body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    co_return co_await finish(manager->post(hubRequest, bytes), requestFailed, idleLimit);
+    const std::shared_ptr<QNetworkAccessManager> manager = sharedManager();
+    co_return co_await finish(manager, manager->post(hubRequest, bytes), requestFailed, idleLimit);
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path) {
     const QNetworkRequest hubRequest = request(path);
-    const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    co_return co_await finish(manager->deleteResource(hubRequest), requestFailed, idleLimit);
+    const std::shared_ptr<QNetworkAccessManager> manager = sharedManager();
+    co_return co_await finish(manager, manager->deleteResource(hubRequest), requestFailed,
+                              idleLimit);
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths,
@@ -159,7 +172,9 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     // Files are read while they are sent, never held whole in memory.
     upload.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
 
-    const HubTransport::ManagerPtr manager = HubTransport::newManager();
+    // A manager of its own: an upload holds its connection for as long as its files take, and
+    // the calls' manager opens only a few connections to a hub.
+    const std::shared_ptr<QNetworkAccessManager> manager = HubTransport::newManager();
     QNetworkReply* reply = manager->post(upload, body.get());
     const qint64 total = body->size();
     body.release()->setParent(reply); // the reply reads the body until it is deleted itself
@@ -173,5 +188,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
             });
     // No idle limit: the body takes as long as the files are large, and the hub may work long
     // (a PDF job) before it answers. A broken connection still ends the call.
-    co_return co_await finish(reply, uploadFailed, std::chrono::milliseconds::zero());
+    co_return co_await finish(manager, reply, uploadFailed, std::chrono::milliseconds::zero());
 }
+
+#include "api_service.moc"

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
@@ -13,11 +14,13 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// The client's one channel to the hub. Each call has its own short-lived network access manager,
-// so calls share nothing but the reads of baseUrl and token.
+// The client's one channel to the hub. Calls share one network access manager, made at the first
+// call, so that they reuse the hub's kept-alive connections and Qt's network thread; each call has
+// its own reply, deleted later, and a failure of one touches no other. Copies share the manager.
 class ApiService {
 public:
     using Query = QList<QPair<QString, QString>>;
@@ -58,4 +61,8 @@ public:
 
 private:
     [[nodiscard]] QUrl urlFor(const QString& path, const std::optional<Query>& query = {}) const;
+    // Every call keeps the manager until its reply is deleted, so that a call outlives this object.
+    [[nodiscard]] std::shared_ptr<QNetworkAccessManager> sharedManager();
+
+    std::shared_ptr<QNetworkAccessManager> m_manager;
 };

@@ -4,6 +4,7 @@
 #include "core/ui/button.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
+#include "services/hub_outcome.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -68,10 +69,6 @@ std::optional<QString> ChangePasswordDialog::check(const QString& current, const
     return std::nullopt;
 }
 
-QString ChangePasswordDialog::requestFailed() {
-    return tr("Request failed");
-}
-
 void ChangePasswordDialog::setState(const std::function<void()>& change) {
     change();
     refresh();
@@ -105,22 +102,16 @@ QCoro::Task<> ChangePasswordDialog::_changePassword() {
     QJsonObject body;
     body.insert(QStringLiteral("currentPassword"), current);
     body.insert(QStringLiteral("newPassword"), next);
-    std::optional<QString> failure;
-    try {
-        co_await m_api.post(QStringLiteral("/api/auth/change-password"), body);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    } catch (...) {
-        failure = requestFailed();
-    }
+    const HubOutcome outcome =
+        co_await outcomeOf(m_api.post(QStringLiteral("/api/auth/change-password"), body));
     if (!self || isFinished())
         co_return;
-    if (!failure) {
+    if (outcome.answer) {
         done(true);
         co_return;
     }
     setState([&] {
-        _error = *failure;
+        _error = outcome.error;
         _isLoading = false;
     });
 }

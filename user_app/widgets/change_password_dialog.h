@@ -35,7 +35,6 @@ private:
     // What is wrong with the entries, as typed, before anything is sent; nothing when all is well.
     [[nodiscard]] static std::optional<QString> check(const QString& current, const QString& next,
                                                       const QString& confirm);
-    [[nodiscard]] static QString requestFailed();
 
     ApiService& m_api;
     TextField* _currentController;

@@ -5,6 +5,7 @@
 #include "core/ui/icon_view.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
+#include "services/hub_outcome.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -89,23 +90,16 @@ QCoro::Task<> CreateFolderDialog::_create() {
 
     QJsonObject body;
     body.insert(QStringLiteral("name"), name);
-    std::optional<QString> failure;
-    try {
-        co_await m_api.post(QStringLiteral("/api/folders"), body);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    } catch (...) {
-        failure = tr("Request failed");
-    }
+    const HubOutcome outcome = co_await outcomeOf(m_api.post(QStringLiteral("/api/folders"), body));
     // A result that arrives after the dialog closed is dropped.
     if (!self || isFinished())
         co_return;
-    if (!failure) {
+    if (outcome.answer) {
         done(true);
         co_return;
     }
     setState([&] {
-        _error = *failure;
+        _error = outcome.error;
         _isLoading = false;
     });
 }

@@ -5,10 +5,10 @@
 #include "core/ui/icon_button.h"
 #include "core/ui/icon_view.h"
 #include "core/ui/progress_ring.h"
+#include "core/ui/search_field.h"
 #include "core/ui/segmented_button.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/text_style.h"
-#include "features/my_files/search_field.h"
 #include "services/hub_json.h"
 #include "services/hub_outcome.h"
 

@@ -5,13 +5,12 @@
 #include "core/ui/button.h"
 #include "core/ui/icon.h"
 #include "core/ui/icon_view.h"
-#include "core/ui/state_layer.h"
+#include "core/ui/pressable.h"
 #include "core/ui/text_style.h"
 #include "services/platform/url_opener.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QUrl>
@@ -20,7 +19,7 @@
 namespace {
 
 // A rounded box in a link's colour: the icon, the label over the subtitle, an open-elsewhere mark.
-class LinkRow : public QAbstractButton {
+class LinkRow : public Pressable {
 public:
     static constexpr int kHeight = 60;
     static constexpr int kPadding = 14;
@@ -38,9 +37,6 @@ public:
         setText(label);
         setAccessibleName(label);
         setAccessibleDescription(subtitle);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
         setFixedHeight(kHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -50,15 +46,6 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -66,7 +53,7 @@ protected:
         painter.setPen(QPen(Palette::tint(m_color, kBorder), 1));
         painter.setBrush(Palette::tint(m_color, kFill));
         painter.drawRoundedRect(box, kRadius, kRadius);
-        if (const qreal layer = StateLayer::opacity(*this, isDown()); layer > 0) {
+        if (const qreal layer = stateLayer(); layer > 0) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::tint(Role::primaryText, layer));
             painter.drawRoundedRect(box, kRadius, kRadius);
@@ -155,7 +142,7 @@ SocialLinksDialog::SocialLinksDialog(QWidget* anyWidgetInWindow)
                       tr("Join for updates"), AppInfo::updatesChannelUrl),
         _socialButton(QColor::fromRgba(0xFF0088CC), QStringLiteral("send"), tr("Telegram"),
                       at(AppInfo::telegramHandle), AppInfo::telegramUrl),
-        _socialButton(Palette::white, QStringLiteral("music_note"), tr("TikTok"),
+        _socialButton(Role::primaryText, QStringLiteral("music_note"), tr("TikTok"),
                       at(AppInfo::tiktokHandle), AppInfo::tiktokUrl),
         _socialButton(QColor::fromRgba(0xFF8B5CF6), QStringLiteral("language"), tr("Portfolio"),
                       AppInfo::portfolioHost, AppInfo::portfolioUrl),

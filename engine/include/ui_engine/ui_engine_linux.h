@@ -73,8 +73,9 @@ UI_ENGINE_EXPORT void UiEngineLinuxWindowSetDarkTitleBar(UiEngineLinuxWindowRef 
 
 // ---------------------------------------------------------------------------------------------
 // The desktop's colour preference, from the desktop settings portal. Unknown until the desktop
-// has answered (the answer arrives asynchronously and windows report it as
-// UI_ENGINE_LINUX_WINDOW_COLOR_SCHEME_CHANGED), and when it has no preference or no portal.
+// has answered (it is asked once a window has shown its first frame; the answer arrives
+// asynchronously and windows report it as UI_ENGINE_LINUX_WINDOW_COLOR_SCHEME_CHANGED), and when
+// it has no preference or no portal.
 
 typedef enum {
     UI_ENGINE_LINUX_COLOR_SCHEME_UNKNOWN = 0,

@@ -37,7 +37,12 @@ ColorSchemeWatcher& ColorSchemeWatcher::instance() {
 }
 
 ColorSchemeWatcher::ColorSchemeWatcher(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent) {}
+
+void ColorSchemeWatcher::start() {
+    if (started_)
+        return;
+    started_ = true;
     if (!QDBusConnection::sessionBus().isConnected())
         return;
     // QtDBus matches the signal's arguments by their meta-types, which must exist by then, or the

@@ -20,8 +20,10 @@ Q_SIGNALS:
     void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 };
 
-// The desktop's dark or light preference: read once from the portal, asynchronously so that the
-// start never waits for the portal, then followed through the portal's change signal.
+// The desktop's dark or light preference: read once from the portal, asynchronously, then
+// followed through the portal's change signal. Nothing is asked before start(), which a window
+// calls once it has shown its first frame: reaching the bus and the portal would delay that frame
+// by a millisecond or more.
 class ColorSchemeWatcher final : public QObject {
     Q_OBJECT
 
@@ -30,6 +32,8 @@ public:
     static ColorSchemeWatcher& instance();
 
     [[nodiscard]] UiEngineLinuxColorScheme scheme() const { return scheme_; }
+    // Asks the portal, once; later calls do nothing.
+    void start();
 
 Q_SIGNALS:
     void changed();
@@ -39,6 +43,7 @@ private:
     void update(const QVariant& value);
 
     UiEngineLinuxColorScheme scheme_ = UI_ENGINE_LINUX_COLOR_SCHEME_UNKNOWN;
+    bool started_ = false;
 };
 
 } // namespace ui_engine

@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QShowEvent>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,24 @@ HostWindow::~HostWindow() = default;
 void HostWindow::report(UiEngineLinuxWindowEvent event) {
     if (callback_ && !destroyed_)
         callback_(handle(), event, userData_);
+}
+
+void HostWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!firstFrameShown_ && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool HostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && !firstFrameShown_ && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        firstFrameShown_ = true;
+        watched->removeEventFilter(this);
+        // Queued: it runs once this expose has painted the first frame.
+        QMetaObject::invokeMethod(&ColorSchemeWatcher::instance(), &ColorSchemeWatcher::start,
+                                  Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HostWindow::setChild(QWidget* child) {

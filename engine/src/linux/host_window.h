@@ -30,6 +30,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -41,6 +43,7 @@ private:
     void* userData_;
     QPointer<QWidget> child_;
     bool destroyed_ = false;
+    bool firstFrameShown_ = false;
 };
 
 } // namespace ui_engine

@@ -147,6 +147,9 @@ void BottomSheet::keepHandleLast() {
     m_handle->setParent(nullptr);
     m_handle->setParent(panel());
     layout->insertWidget(0, m_handle);
+    // A layout shows a re-parented widget only on a later turn of the event loop; until then Tab
+    // would skip it.
+    m_handle->show();
     if (focused)
         m_handle->setFocus(Qt::OtherFocusReason);
 }

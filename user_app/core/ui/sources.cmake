@@ -20,6 +20,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pushed_page.cpp ${CMAKE_CURRENT_LIST_DIR}/pushed_page.h
   ${CMAKE_CURRENT_LIST_DIR}/radio_list.cpp ${CMAKE_CURRENT_LIST_DIR}/radio_list.h
   ${CMAKE_CURRENT_LIST_DIR}/scroll_column.cpp ${CMAKE_CURRENT_LIST_DIR}/scroll_column.h
+  ${CMAKE_CURRENT_LIST_DIR}/search_field.cpp ${CMAKE_CURRENT_LIST_DIR}/search_field.h
   ${CMAKE_CURRENT_LIST_DIR}/segmented_button.cpp ${CMAKE_CURRENT_LIST_DIR}/segmented_button.h
   ${CMAKE_CURRENT_LIST_DIR}/shadow.cpp ${CMAKE_CURRENT_LIST_DIR}/shadow.h
   ${CMAKE_CURRENT_LIST_DIR}/snack_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/snack_bar.h

@@ -34,7 +34,7 @@ qreal SwipeToDismiss::offset(const QModelIndex& index) const {
 }
 
 qreal SwipeToDismiss::rowWidth() const {
-    return std::max(1, m_view->viewport()->width());
+    return std::max(1, m_viewport->width());
 }
 
 void SwipeToDismiss::dismiss(const QModelIndex& index) {
@@ -69,7 +69,7 @@ void SwipeToDismiss::setOffset(qreal offset) {
 void SwipeToDismiss::updateRow() {
     const QRectF row = m_index.isValid() ? QRectF(m_view->visualRect(m_index)) : QRectF();
     // Both the old and the new place of the row, in case the list moved under it.
-    m_view->viewport()->update(m_lastRowRect.united(row).toAlignedRect());
+    m_viewport->update(m_lastRowRect.united(row).toAlignedRect());
     m_lastRowRect = row;
 }
 
@@ -131,7 +131,7 @@ bool SwipeToDismiss::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
             m_drag = Drag::Swiping;
-            CardListView::cancelPress(m_view->viewport(), mouse->modifiers(), m_synthesizing);
+            CardListView::cancelPress(m_viewport, mouse->modifiers(), m_synthesizing);
         }
         if (!m_index.isValid()) { // the list was replaced while the row was held
             m_drag = Drag::NotOurs;

@@ -8,6 +8,7 @@
 class QAbstractItemView;
 class QPainter;
 class QVariantAnimation;
+class QWidget;
 
 // Swipe a row of a list view from right to left to dismiss it: press on the row and drag it to
 // the left; let go past the threshold and it slides out, else it springs back. The Delete key
@@ -56,8 +57,8 @@ private:
     [[nodiscard]] qreal rowWidth() const;
 
     QAbstractItemView* m_view;
-    // The view's viewport as it was given: events reach it while the view is destroyed, when the
-    // view can no longer be asked for it.
+    // The viewport whose events are watched, kept apart from the view: the viewport sends events
+    // while the view destroys it, when the view is no longer one to ask.
     QWidget* m_viewport;
     QVariantAnimation* m_animation;
     QPersistentModelIndex m_index; // the row on the move

@@ -1,30 +1,29 @@
 #include "features/my_files/dashboard_screen.h"
 
 #include "core/theme.h"
+#include "core/ui/app_bar.h"
 #include "core/ui/button.h"
 #include "core/ui/chip.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/pushed_page.h"
+#include "core/ui/search_field.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/swipe_pages.h"
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
-#include "core/ui/text_style.h"
 #include "features/my_files/breadcrumb_bar.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/folder_chips_row.h"
-#include "features/my_files/search_field.h"
 #include "features/my_files/upload_tab.h"
 #include "features/notifications/notifications_screen.h"
 #include "services/hub_json.h"
+#include "services/hub_outcome.h"
 #include "widgets/change_password_dialog.h"
 #include "widgets/create_folder_dialog.h"
 #include "widgets/social_links_dialog.h"
 #include "widgets/upload_widget.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -37,15 +36,6 @@ namespace {
 const QString appTitle = QStringLiteral("Tarnel");
 
 enum Tab { mineTab, sharedTab, uploadTab, tabCount };
-
-// A request's answer, or nothing when it failed in any way.
-QCoro::Task<std::optional<QJsonObject>> settled(QCoro::Task<QJsonObject> request) {
-    try {
-        co_return co_await std::move(request);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
 
 QString folderPath(const char* pattern, qint64 id) {
     return QString::fromLatin1(pattern).arg(id);
@@ -100,22 +90,8 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
 DashboardScreen::~DashboardScreen() = default;
 
 QWidget* DashboardScreen::buildAppBar() {
-    auto* bar = new QWidget;
+    auto* bar = new AppBar(appTitle);
     bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(kAppBarHeight);
-    bar->setAutoFillBackground(true);
-    QPalette surface = bar->palette();
-    surface.setColor(QPalette::Window, AppTheme::current().appBar.background);
-    surface.setColor(QPalette::WindowText, AppTheme::current().appBar.foreground);
-    bar->setPalette(surface);
-
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kAppBarPadding, 0, kAppBarPadding / 2, 0);
-    row->setSpacing(0);
-    auto* title = new QLabel(appTitle);
-    title->setFont(textFont(TextStyle::Title, title->font()));
-    row->addWidget(title);
-    row->addStretch();
     const std::tuple<const char*, QString, std::function<void()>> actions[] = {
         {"notifications_outline", tr("Notifications"),
          [this] {
@@ -131,10 +107,10 @@ QWidget* DashboardScreen::buildAppBar() {
          }},
     };
     for (const auto& [icon, name, open] : actions) {
-        auto* button = new IconButton(QString::fromLatin1(icon), name, bar);
+        auto* button = new IconButton(QString::fromLatin1(icon), name);
         button->setIconColor(AppTheme::current().appBar.foreground);
         connect(button, &IconButton::clicked, this, open);
-        row->addWidget(button);
+        bar->addAction(button);
     }
     return bar;
 }
@@ -309,12 +285,12 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
     setState([&] { _isLoading = true; });
 
     // All three requests are under way before the first answer is awaited.
-    auto mine = settled(m_api.get(QStringLiteral("/api/files/my")));
-    auto shared = settled(m_api.get(QStringLiteral("/api/files/shared-with-me")));
-    auto tree = settled(m_api.get(QStringLiteral("/api/folders/tree")));
-    const std::optional<QJsonObject> mineAnswer = co_await std::move(mine);
-    const std::optional<QJsonObject> sharedAnswer = co_await std::move(shared);
-    const std::optional<QJsonObject> treeAnswer = co_await std::move(tree);
+    auto mine = outcomeOf(m_api.get(QStringLiteral("/api/files/my")));
+    auto shared = outcomeOf(m_api.get(QStringLiteral("/api/files/shared-with-me")));
+    auto tree = outcomeOf(m_api.get(QStringLiteral("/api/folders/tree")));
+    const std::optional<QJsonObject> mineAnswer = (co_await std::move(mine)).answer;
+    const std::optional<QJsonObject> sharedAnswer = (co_await std::move(shared)).answer;
+    const std::optional<QJsonObject> treeAnswer = (co_await std::move(tree)).answer;
     if (!self)
         co_return;
 

@@ -32,8 +32,6 @@ class DashboardScreen : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kAppBarHeight = 56;
-    static constexpr int kAppBarPadding = 16;
     static constexpr int kSearchPadding = 16;
 
     explicit DashboardScreen(ApiService& api, QWidget* parent = nullptr);

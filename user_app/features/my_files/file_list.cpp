@@ -30,7 +30,7 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     emptyLayout->addStretch();
     if (style == EmptyStyle::IconAndMessage) {
         emptyLayout->addWidget(new IconView(QStringLiteral("folder_open"),
-                                            Palette::tint(Palette::muted, kEmptyIconOpacity),
+                                            Palette::tint(Role::muted, kEmptyIconOpacity),
                                             kEmptyIconSize),
                                0, Qt::AlignHCenter);
         emptyLayout->addSpacing(kEmptyGap);

@@ -123,15 +123,6 @@ protected:
                          Qt::AlignCenter, hint());
     }
 
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->accept();
-            click();
-            return;
-        }
-        Pressable::keyPressEvent(event);
-    }
-
     void dragEnterEvent(QDragEnterEvent* event) override {
         if (!isEnabled() || localPaths(*event->mimeData()).isEmpty())
             return event->ignore();

@@ -1,4 +1,4 @@
-#include "raw_connection.h"
+#include "support/raw_connection.h"
 
 #include <QDeadlineTimer>
 

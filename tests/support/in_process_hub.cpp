@@ -1,4 +1,4 @@
-#include "in_process_hub.h"
+#include "support/in_process_hub.h"
 
 #include "demo_office.h"
 #include "support/hub_process.h"

@@ -1,4 +1,4 @@
-#include "features/my_files/search_field.h"
+#include "core/ui/search_field.h"
 
 #include "core/theme.h"
 #include "core/ui/icon_button.h"

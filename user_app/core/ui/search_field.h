@@ -4,8 +4,8 @@
 
 class IconButton;
 
-// The dashboard's search field: a magnifier in front, the hint "Search files...", and a clear
-// button at the end while the field holds text.
+// A search field: a magnifier in front, the hint "Search files..." unless another is set, and a
+// clear button at the end while the field holds text.
 class SearchField : public TextField {
     Q_OBJECT
 

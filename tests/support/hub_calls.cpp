@@ -1,4 +1,4 @@
-#include "hub_calls.h"
+#include "support/hub_calls.h"
 
 #include "support/wait_for.h"
 

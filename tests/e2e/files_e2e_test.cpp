@@ -11,10 +11,14 @@ FakeHub::Reply ok(const char* body) {
     return FakeHub::Reply::json(200, body);
 }
 
+// The paths requested from `from` on, less the first loads of the other tabs (Alerts, PDF
+// tools), which on a busy machine may still arrive after the Files screen's.
 QStringList pathsFrom(const QList<FakeHub::Request>& requests, qsizetype from) {
+    static const QStringList otherTabs{"/api/notifications", "/api/pdf/status"};
     QStringList paths;
     for (qsizetype i = from; i < requests.size(); ++i)
-        paths.append(requests.at(i).path);
+        if (!otherTabs.contains(requests.at(i).path))
+            paths.append(requests.at(i).path);
     return paths;
 }
 

@@ -11,10 +11,16 @@ FakeHub::Reply ok(const char* body) {
     return FakeHub::Reply::json(200, body);
 }
 
+// The Files screen's requests from `from` on: the Alerts and PDF Tools pages load at the same
+// time, and on a busy machine their first requests can arrive later than the Files lists.
 QStringList pathsFrom(const QList<FakeHub::Request>& requests, qsizetype from) {
     QStringList paths;
-    for (qsizetype i = from; i < requests.size(); ++i)
-        paths.append(requests.at(i).path);
+    for (qsizetype i = from; i < requests.size(); ++i) {
+        const QString& path = requests.at(i).path;
+        if (!path.startsWith(QStringLiteral("/api/notifications")) &&
+            !path.startsWith(QStringLiteral("/api/pdf/")))
+            paths.append(path);
+    }
     return paths;
 }
 

@@ -11,14 +11,16 @@ FakeHub::Reply ok(const char* body) {
     return FakeHub::Reply::json(200, body);
 }
 
-// The paths requested from `from` on, less the first loads of the other tabs (Alerts, PDF
-// tools), which on a busy machine may still arrive after the Files screen's.
+// The Files screen's requests from `from` on: the Alerts and PDF Tools pages load at the same
+// time, and on a busy machine their first requests can arrive later than the Files lists.
 QStringList pathsFrom(const QList<FakeHub::Request>& requests, qsizetype from) {
-    static const QStringList otherTabs{"/api/notifications", "/api/pdf/status"};
     QStringList paths;
-    for (qsizetype i = from; i < requests.size(); ++i)
-        if (!otherTabs.contains(requests.at(i).path))
-            paths.append(requests.at(i).path);
+    for (qsizetype i = from; i < requests.size(); ++i) {
+        const QString& path = requests.at(i).path;
+        if (!path.startsWith(QStringLiteral("/api/notifications")) &&
+            !path.startsWith(QStringLiteral("/api/pdf/")))
+            paths.append(path);
+    }
     return paths;
 }
 

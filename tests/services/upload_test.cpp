@@ -198,6 +198,51 @@ private Q_SLOTS:
         QCOMPARE(m_hub->connectionCount(), 0);
     }
 
+    // Redirects on the hub are followed: 307 and 308 send the body again, the others ask with
+    // GET; the sixth redirect in a row ends the call.
+    void redirectsOnTheHub_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method"); // of the request that follows
+        QTest::newRow("307") << 307 << QByteArray("POST");
+        QTest::newRow("308") << 308 << QByteArray("POST");
+        QTest::newRow("303") << 303 << QByteArray("GET");
+        QTest::newRow("302") << 302 << QByteArray("GET");
+    }
+    void redirectsOnTheHub() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        const QString moved = QStringLiteral("/api/files/moved");
+        m_hub->route("POST", QStringLiteral("/api/files/old"),
+                     {.status = status, .headers = {{"Location", moved.toUtf8() + "?a=1"}}});
+        m_hub->route(method, moved, FakeHub::Reply::json(200, R"({"uploaded":2})"));
+        const QString path = write(QStringLiteral("a.txt"), "first");
+        const QJsonObject answer =
+            waitForTask(m_api.uploadFiles(QStringLiteral("/api/files/old"), {path}));
+        QCOMPARE(answer.value(QStringLiteral("uploaded")).toInt(), 2);
+
+        QCOMPARE(m_hub->requests().size(), 2);
+        const FakeHub::Request& first = m_hub->requests()[0];
+        const FakeHub::Request& second = m_hub->requests()[1];
+        QCOMPARE(second.method, method);
+        QCOMPARE(second.query, QByteArray("a=1"));
+        QCOMPARE(second.header("Authorization"), QByteArray("Bearer tok"));
+        QCOMPARE(second.body, method == "POST" ? first.body : QByteArray());
+        QCOMPARE(second.hasHeader("Content-Type"), method == "POST");
+
+        m_hub->route(
+            "POST", QStringLiteral("/api/files/loop"),
+            {.status = status == 307 ? 307 : 301, .headers = {{"Location", "/api/files/loop"}}});
+        m_hub->route("GET", QStringLiteral("/api/files/loop"),
+                     {.status = 301, .headers = {{"Location", "/api/files/loop"}}});
+        try {
+            waitForTask(m_api.uploadFiles(QStringLiteral("/api/files/loop"), {path}));
+            QFAIL("the upload succeeded");
+        } catch (const NetworkError& e) {
+            QCOMPARE(errorText(e), QStringLiteral("Too many redirects"));
+        }
+        QCOMPARE(m_hub->requests().size(), 2 + 6);
+    }
+
 private:
     QString write(const QString& name, const QByteArray& content) {
         QFile file(m_dir.filePath(name));

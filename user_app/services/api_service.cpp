@@ -1,6 +1,7 @@
 #include "services/api_service.h"
 
 #include "core/console.h"
+#include "services/hub_upload.h"
 #include "services/multipart_body.h"
 
 #include <QByteArrayView>
@@ -167,28 +168,14 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
         uploadHeaders.append({QByteArrayLiteral("Authorization"), bearer(*token)});
     uploadHeaders.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
-    QNetworkRequest upload = HubTransport::newRequest(url, uploadHeaders);
-    upload.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
-    // Files are read while they are sent, never held whole in memory.
-    upload.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
 
-    // A manager of its own: an upload holds its connection for as long as its files take, and
-    // the calls' manager opens only a few connections to a hub.
-    const std::shared_ptr<QNetworkAccessManager> manager = HubTransport::newManager();
-    QNetworkReply* reply = manager->post(upload, body.get());
-    const qint64 total = body->size();
-    body.release()->setParent(reply); // the reply reads the body until it is deleted itself
-    if (options.onProgress)
-        QObject::connect(
-            reply, &QNetworkReply::uploadProgress, reply,
-            [onProgress = std::move(options.onProgress), total](qint64 sent, qint64 announced) {
-                // Qt closes with a report of nothing out of nothing.
-                if (announced > 0)
-                    onProgress(sent, total);
-            });
-    // No idle limit: the body takes as long as the files are large, and the hub may work long
-    // (a PDF job) before it answers. A broken connection still ends the call.
-    co_return co_await finish(manager, reply, uploadFailed, std::chrono::milliseconds::zero());
+    // Files are read while they are sent, never held whole in memory, on a connection of the
+    // upload's own: it is held for as long as the files take. No idle limit: the body takes as
+    // long as the files are large, and the hub may work long (a PDF job) before it answers. A
+    // broken connection still ends the call.
+    HubUpload::Answer answer = co_await HubUpload::post(url, uploadHeaders, std::move(body),
+                                                        std::move(options.onProgress));
+    co_return co_await decode(answer.status, std::move(answer.body), uploadFailed);
 }
 
 #include "api_service.moc"

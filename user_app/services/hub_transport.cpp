@@ -91,6 +91,12 @@ void guardAnswer(QNetworkReply* reply, qint64 maxBytes, std::chrono::millisecond
     idle->start();
 }
 
+NetworkError redirectRefused() {
+    return NetworkError(
+        QStringLiteral("The hub redirected the request to another server, which was not followed."),
+        QNetworkReply::InsecureRedirectError);
+}
+
 int answerStatus(const QNetworkReply& reply) {
     switch (verdictOf(reply)) {
     case Verdict::TooLarge:
@@ -107,9 +113,7 @@ int answerStatus(const QNetworkReply& reply) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError code = reply.error();
     if (code == QNetworkReply::InsecureRedirectError)
-        throw NetworkError(QStringLiteral("The hub redirected the request to another server, which "
-                                          "was not followed."),
-                           code);
+        throw redirectRefused();
     if (!status.isValid() || isTransportFailure(code))
         throw NetworkError(reply.errorString(), code);
     return status.toInt();

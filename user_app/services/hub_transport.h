@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/hub_errors.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -10,9 +12,10 @@
 #include <chrono>
 #include <memory>
 
-// The one place that makes hub requests safe, for every exchange with the hub (calls, the health
-// probe, downloads): the bearer token goes to the hub and nowhere else, and nothing that QCoro
-// resumes from is deleted under it.
+// The one place that makes hub requests safe, for every exchange with the hub through Qt's
+// network access (calls, the health probe, downloads; uploads keep the same rules in HubUpload):
+// the bearer token goes to the hub and nowhere else, and nothing that QCoro resumes from is
+// deleted under it.
 namespace HubTransport {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -51,6 +54,9 @@ using ManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
 // answerStatus then reports why.
 void guardAnswer(QNetworkReply* reply, qint64 maxBytes = kMaxAnswerBytes,
                  std::chrono::milliseconds idleLimit = kIdleLimit);
+
+// The failure of a request whose hub redirected it to another scheme, host or port.
+[[nodiscard]] NetworkError redirectRefused();
 
 // The HTTP status of a finished reply; throws NetworkError when no answer came at all (or none
 // within the idle limit), FormatError when the answer was refused for its size.

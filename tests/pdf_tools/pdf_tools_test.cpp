@@ -238,6 +238,9 @@ private Q_SLOTS:
             FakeHub::Reply::json(200, R"({"downloadToken":"m-1","filename":"merged.pdf"})"));
         m_hub->route("GET", downloadPath + "m-1", FakeHub::Reply{.body = "%PDF first"});
         open();
+        // The engine check first: the merge goes out on a connection of its own and could
+        // overtake it.
+        QVERIFY(m_hub->waitForRequests(1));
         const QString a = local("a.pdf", "AAAA");
         const QString b = local("b.pdf", "BBBB");
         ready(merge, {b, a});

@@ -55,6 +55,7 @@ private Q_SLOTS:
         for (const auto& [name, wire] :
              {std::pair{"not HTTP", QByteArray("<html>hello</html>\r\n\r\n")},
               std::pair{"status of two digits", QByteArray("HTTP/1.1 20 OK\r\n\r\n")},
+              std::pair{"status under 100", QByteArray("HTTP/1.1 002 OK\r\n\r\n")},
               std::pair{"HTTP/2 status line", QByteArray("HTTP/2 200\r\n\r\n")},
               std::pair{"folded header", QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n c\r\n\r\n")},
               std::pair{"line without a colon", QByteArray("HTTP/1.1 200 OK\r\nAb\r\n\r\n")},
@@ -104,6 +105,42 @@ private Q_SLOTS:
             if (end == QLatin1String("done"))
                 QCOMPARE(answer->body(), body);
         }
+    }
+
+    // Only an answer whose end is known without the connection's may leave it for another call.
+    void connectionIsKeptOnlyWhenItCanBe_data() {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("1.1 with a length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}") << true;
+        QTest::newRow("1.1 in chunks")
+            << QByteArray(
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
+            << true;
+        QTest::newRow("asked to close") << QByteArray("HTTP/1.1 200 OK\r\nConnection: Keep-Alive, "
+                                                      "close\r\nContent-Length: 2\r\n\r\n{}")
+                                        << false;
+        QTest::newRow("1.0") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n{}")
+                             << false;
+        QTest::newRow("1.0 asked to keep")
+            << QByteArray(
+                   "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\n{}")
+            << true;
+        QTest::newRow("bytes after the answer")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}HTTP/1.1") << false;
+        QTest::newRow("not done") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n{}")
+                                  << false;
+    }
+    void connectionIsKeptOnlyWhenItCanBe() {
+        QFETCH(QByteArray, wire);
+        QFETCH(bool, kept);
+        HttpAnswer answer(64);
+        answer.feed(wire);
+        QCOMPARE(answer.keepsConnection(), kept);
+        HttpAnswer untilClose(64);
+        untilClose.feed("HTTP/1.1 200 OK\r\n\r\n{}");
+        untilClose.endOfStream();
+        QVERIFY(untilClose.isDone() && !untilClose.keepsConnection());
     }
 
     void headersAreFoundInAnyCase() {

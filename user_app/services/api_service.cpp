@@ -4,13 +4,11 @@
 #include "services/hub_upload.h"
 #include "services/multipart_body.h"
 
+#include <QBuffer>
 #include <QByteArrayView>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <exception>
@@ -63,17 +61,18 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
     co_return answer;
 }
 
-// Waits for `reply` of `manager` and decodes its answer; a transport failure raises NetworkError,
-// as does `idleLimit` without a byte (zero: none), and an answer too large to read raises
-// FormatError. The reply is deleted later, and the manager kept at least as long.
-QCoro::Task<QJsonObject> finish([[maybe_unused]] std::shared_ptr<QNetworkAccessManager> manager,
-                                QNetworkReply* reply, QString fallback,
-                                std::chrono::milliseconds idleLimit) {
-    const std::unique_ptr<QNetworkReply, HubTransport::DeleteLater> owned(reply);
-    HubTransport::guardAnswer(reply, HubTransport::kMaxAnswerBytes, idleLimit);
-    co_await reply;
-    const int status = HubTransport::answerStatus(*reply);
-    co_return co_await decode(status, reply->readAll(), std::move(fallback));
+// Runs `request` on the window's thread over the hub's kept connections and decodes its answer;
+// throws as HubExchange::answer() does, and as decodeAnswer does for what the answer says.
+QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
+                                  std::shared_ptr<HubConnections> connections) {
+    // Deleted later: the coroutine resumes inside the exchange's own finished() signal.
+    const std::unique_ptr<HubExchange, HubTransport::DeleteLater> running(
+        new HubExchange(std::move(request), std::move(connections)));
+    running->start();
+    if (!running->isFinished())
+        co_await qCoro(running.get(), &HubExchange::finished);
+    HubExchange::Answer answer = running->answer();
+    co_return co_await decode(answer.status, std::move(answer.body), requestFailed);
 }
 
 QByteArray bearer(const QString& token) {
@@ -125,33 +124,38 @@ QNetworkRequest ApiService::request(const QString& path, const std::optional<Que
     return HubTransport::newRequest(urlFor(path, query), headers());
 }
 
-std::shared_ptr<QNetworkAccessManager> ApiService::sharedManager() {
-    if (!m_manager)
-        m_manager = HubTransport::newManager();
-    return m_manager;
+std::shared_ptr<HubConnections> ApiService::connections() {
+    if (!m_connections)
+        m_connections.reset(new HubConnections, HubTransport::DeleteLater{});
+    return m_connections;
+}
+
+HubExchange::Request ApiService::callRequest(QByteArray method, const QString& path,
+                                             const std::optional<Query>& query) const {
+    return {.method = std::move(method),
+            .url = urlFor(path, query),
+            .headers = headers(),
+            .idleLimit = idleLimit};
 }
 
 QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query) {
-    const QNetworkRequest hubRequest = request(path, query);
-    consoleLine(QStringLiteral("[API] GET ") + hubRequest.url().toString(QUrl::FullyEncoded));
-    const std::shared_ptr<QNetworkAccessManager> manager = sharedManager();
-    co_return co_await finish(manager, manager->get(hubRequest), requestFailed, idleLimit);
+    HubExchange::Request call = callRequest("GET", path, query);
+    consoleLine(QStringLiteral("[API] GET ") + call.url.toString(QUrl::FullyEncoded));
+    co_return co_await exchange(std::move(call), connections());
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {
-    const QNetworkRequest hubRequest = request(path);
-    consoleLine(QStringLiteral("[API] POST ") + hubRequest.url().toString(QUrl::FullyEncoded));
-    const QByteArray bytes =
-        body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray();
-    const std::shared_ptr<QNetworkAccessManager> manager = sharedManager();
-    co_return co_await finish(manager, manager->post(hubRequest, bytes), requestFailed, idleLimit);
+    HubExchange::Request call = callRequest("POST", path);
+    consoleLine(QStringLiteral("[API] POST ") + call.url.toString(QUrl::FullyEncoded));
+    auto bytes = std::make_unique<QBuffer>();
+    bytes->setData(body ? QJsonDocument(*body).toJson(QJsonDocument::Compact) : QByteArray());
+    bytes->open(QIODevice::ReadOnly);
+    call.body = std::move(bytes);
+    co_return co_await exchange(std::move(call), connections());
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteRequest(QString path) {
-    const QNetworkRequest hubRequest = request(path);
-    const std::shared_ptr<QNetworkAccessManager> manager = sharedManager();
-    co_return co_await finish(manager, manager->deleteResource(hubRequest), requestFailed,
-                              idleLimit);
+    co_return co_await exchange(callRequest("DELETE", path), connections());
 }
 
 QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList filePaths,

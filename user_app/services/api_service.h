@@ -1,12 +1,12 @@
 #pragma once
 
 #include "services/hub_errors.h"
+#include "services/hub_exchange.h"
 #include "services/hub_transport.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
@@ -18,9 +18,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-// The client's one channel to the hub. Calls share one network access manager, made at the first
-// call, so that they reuse the hub's kept-alive connections and Qt's network thread; each call has
-// its own reply, deleted later, and a failure of one touches no other. Copies share the manager.
+// The client's one channel to the hub. Calls run on the window's thread and share the hub's
+// kept-alive connections (HubConnections, made at the first call); each call has its own
+// exchange, deleted later, and a failure of one touches no other. Copies share the connections.
+// Uploads go out on a connection and a thread of their own.
 class ApiService {
 public:
     using Query = QList<QPair<QString, QString>>;
@@ -61,8 +62,11 @@ public:
 
 private:
     [[nodiscard]] QUrl urlFor(const QString& path, const std::optional<Query>& query = {}) const;
-    // Every call keeps the manager until its reply is deleted, so that a call outlives this object.
-    [[nodiscard]] std::shared_ptr<QNetworkAccessManager> sharedManager();
+    // A call's request with the common headers and the idle limit.
+    [[nodiscard]] HubExchange::Request callRequest(QByteArray method, const QString& path,
+                                                   const std::optional<Query>& query = {}) const;
+    // Every call keeps the connections until it ends, so that a call outlives this object.
+    [[nodiscard]] std::shared_ptr<HubConnections> connections();
 
-    std::shared_ptr<QNetworkAccessManager> m_manager;
+    std::shared_ptr<HubConnections> m_connections;
 };

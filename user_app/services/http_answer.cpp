@@ -65,6 +65,17 @@ QByteArray HttpAnswer::header(QByteArrayView name) const {
     return {};
 }
 
+bool HttpAnswer::keepsConnection() const {
+    if (!isDone() || m_framing == Framing::UntilClose || !m_pending.isEmpty())
+        return false;
+    const QByteArrayList options = header("Connection").toLower().split(',');
+    const auto says = [&options](QByteArrayView option) {
+        return std::any_of(options.begin(), options.end(),
+                           [option](const QByteArray& given) { return given.trimmed() == option; });
+    };
+    return m_http11 ? !says("close") : says("keep-alive");
+}
+
 void HttpAnswer::readHead() {
     // Interim answers come first, each a head of its own.
     while (m_state == State::Head) {
@@ -77,7 +88,8 @@ void HttpAnswer::readHead() {
                 fail(QStringLiteral("The answer's header lines are too long."));
             return;
         }
-        if (line.next > kMaxHeadBytes) {
+        // The same limit as above, whichever piece the final line end arrives in.
+        if (line.next - 1 > kMaxHeadBytes) {
             fail(QStringLiteral("The answer's header lines are too long."));
             return;
         }
@@ -92,13 +104,17 @@ bool HttpAnswer::parseHead(const QByteArray& head) {
     // Every line of `head` ends in LF: the status line, then the header lines.
     const Line statusLine = lineAt(head, 0);
     const QByteArrayView status = statusLine.text;
-    // HTTP/1.x, a space, three digits, then a space and a reason or nothing.
+    // HTTP/1.x, a space, three digits (100 to 599), then a space and a reason or nothing.
     if (status.size() < 12 || !status.startsWith("HTTP/1.") || status[8] != ' ' ||
         !allDigits(status.sliced(9, 3), 10) || (status.size() > 12 && status[12] != ' ')) {
         fail(QStringLiteral("The answer does not start with an HTTP status line."));
         return false;
     }
     const int code = status.sliced(9, 3).toInt();
+    if (code < 100 || code > 599) {
+        fail(QStringLiteral("The answer's status is not one of HTTP's."));
+        return false;
+    }
     const QByteArray lines = head.sliced(statusLine.next);
     for (Line line = lineAt(lines, 0); line.next >= 0; line = lineAt(lines, line.next)) {
         if (line.text.startsWith(' ') || line.text.startsWith('\t') || line.text.indexOf(':') < 1) {
@@ -109,6 +125,7 @@ bool HttpAnswer::parseHead(const QByteArray& head) {
     if (code >= 100 && code < 200 && code != 101)
         return true; // an interim answer: the real one follows
     m_status = code;
+    m_http11 = status[7] != '0';
     m_head = lines;
 
     const QByteArray coding = header("Transfer-Encoding").toLower();
@@ -126,6 +143,7 @@ bool HttpAnswer::parseHead(const QByteArray& head) {
     }
     m_state = State::Body;
     if (code == 204 || code == 304) {
+        m_framing = Framing::Length;
         m_state = State::Done;
     } else if (!coding.isEmpty()) {
         // The last coding decides: chunked frames the body, anything else runs to the close.
@@ -182,6 +200,10 @@ bool HttpAnswer::readChunks() {
     if (line.next < 0) {
         if (m_pending.size() > (m_inTrailer ? kMaxHeadBytes : kMaxChunkLine))
             fail(QStringLiteral("The answer's chunks are not framed."));
+        return false;
+    }
+    if (line.next - 1 > (m_inTrailer ? kMaxHeadBytes : kMaxChunkLine)) {
+        fail(QStringLiteral("The answer's chunks are not framed."));
         return false;
     }
     const QByteArray text = line.text.toByteArray();

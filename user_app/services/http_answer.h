@@ -36,6 +36,9 @@ public:
     // The value of the first header line named `name` (any case), trimmed; empty if none.
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] const QByteArray& body() const { return m_body; }
+    // Whether the connection may carry another request: the answer is done, framed by its
+    // length or chunks, nothing followed it, and it did not ask to close.
+    [[nodiscard]] bool keepsConnection() const;
 
 private:
     enum class Framing { Length, Chunked, UntilClose };
@@ -53,6 +56,7 @@ private:
     QByteArray m_head;    // the header lines of the final answer
     QByteArray m_body;
     int m_status = 0;
+    bool m_http11 = true;
     Framing m_framing = Framing::UntilClose;
     qint64 m_remaining = 0;      // Length: body bytes still to come; Chunked: of this chunk
     bool m_inTrailer = false;    // Chunked: the last chunk came, trailer lines follow

@@ -91,6 +91,13 @@ void guardAnswer(QNetworkReply* reply, qint64 maxBytes, std::chrono::millisecond
     idle->start();
 }
 
+NetworkError idleFailure(std::chrono::milliseconds idleLimit) {
+    const qint64 seconds = (idleLimit.count() + 999) / 1000;
+    return NetworkError(
+        QStringLiteral("The hub stopped answering: nothing arrived for %1 s.").arg(seconds),
+        QNetworkReply::TimeoutError);
+}
+
 NetworkError redirectRefused() {
     return NetworkError(
         QStringLiteral("The hub redirected the request to another server, which was not followed."),
@@ -101,12 +108,8 @@ int answerStatus(const QNetworkReply& reply) {
     switch (verdictOf(reply)) {
     case Verdict::TooLarge:
         throw FormatError(QString::fromLatin1(kInvalidResponse));
-    case Verdict::Idle: {
-        const qint64 seconds = (reply.property(kIdleMs).toLongLong() + 999) / 1000;
-        throw NetworkError(
-            QStringLiteral("The hub stopped answering: nothing arrived for %1 s.").arg(seconds),
-            QNetworkReply::TimeoutError);
-    }
+    case Verdict::Idle:
+        throw idleFailure(std::chrono::milliseconds(reply.property(kIdleMs).toLongLong()));
     case Verdict::None:
         break;
     }

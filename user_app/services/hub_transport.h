@@ -55,6 +55,9 @@ using ManagerPtr = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
 void guardAnswer(QNetworkReply* reply, qint64 maxBytes = kMaxAnswerBytes,
                  std::chrono::milliseconds idleLimit = kIdleLimit);
 
+// The failure of a request that received nothing for `idleLimit`.
+[[nodiscard]] NetworkError idleFailure(std::chrono::milliseconds idleLimit);
+
 // The failure of a request whose hub redirected it to another scheme, host or port.
 [[nodiscard]] NetworkError redirectRefused();
 

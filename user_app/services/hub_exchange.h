@@ -1,0 +1,124 @@
+#pragma once
+
+#include "services/hub_transport.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+class HttpAnswer;
+
+// Connections to one hub kept open between calls, so that a call costs no new connection. It
+// lives on the thread of the exchanges that use it; a connection that the hub closes, or that
+// carries anything while it waits, is dropped.
+class HubConnections final : public QObject {
+    Q_OBJECT
+
+public:
+    // Connections kept waiting at most; more are closed once their answer is read.
+    static constexpr int kMaxIdle = 6;
+
+    // An open connection to the origin of `url`, or nullptr; the caller owns it.
+    [[nodiscard]] QAbstractSocket* take(const QUrl& url);
+    // Keeps `socket`, open to the origin of `url`, for a later call.
+    void give(const QUrl& url, QAbstractSocket* socket);
+
+private:
+    void drop(QAbstractSocket* socket);
+
+    QString m_origin;
+    QList<QAbstractSocket*> m_idle;
+};
+
+// One HTTP/1.1 request to the hub and its answer, on the thread this object lives on, with the
+// transport's rules: no proxy, redirects only to the same scheme, host and port and at most
+// HubTransport::kMaxRedirects, an answer of at most HubTransport::kMaxAnswerBytes, and an idle
+// limit when one is given. The body is read in large pieces while the socket drains.
+class HubExchange final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Request {
+        QByteArray method;
+        QUrl url;
+        HubTransport::Headers headers; // Host, Content-Length and Connection are added
+        // Sent with a Content-Length when present: open, of known size, able to seek to its
+        // start (a redirect with 307 or 308 sends it again).
+        std::unique_ptr<QIODevice> body;
+        // How long the exchange may receive nothing before it fails; zero: no limit.
+        std::chrono::milliseconds idleLimit = std::chrono::milliseconds::zero();
+    };
+
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+
+    // How it ended; see answer().
+    struct Outcome {
+        enum class Kind { Answer, Network, TooLarge, File };
+        Kind kind = Kind::Network;
+        Answer answer;
+        QString text;
+        QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
+    };
+
+    // `connections`: where to find and leave an open connection; none: a connection of its own,
+    // closed after the answer.
+    explicit HubExchange(Request request, std::shared_ptr<HubConnections> connections = {});
+    ~HubExchange() override;
+
+    // Starts the exchange; finished() follows, perhaps before this returns.
+    void start();
+    [[nodiscard]] bool isFinished() const { return m_done; }
+
+    // The answer, once finished; throws NetworkError when no answer came (the connection failed
+    // or broke, the idle limit passed, a redirect was refused), FormatError for an answer over
+    // the size limit, FileError when the body could not be read.
+    [[nodiscard]] Answer answer();
+
+signals:
+    // Body bytes sent so far and the body's size, now and then, and once at the end.
+    void progressed(qint64 sent, qint64 total);
+    void finished();
+
+private:
+    void open();
+    void onConnected();
+    void pump();
+    void onBytesWritten(qint64 bytes);
+    void onReadyRead();
+    void onClosed();
+    void settle(bool closed);
+    void follow(const QByteArray& location, int status);
+    void failSocket();
+    void failNetwork(QNetworkReply::NetworkError code, const QString& text);
+    void finish(Outcome ended);
+    void closeSocket();
+    void release();
+    [[nodiscard]] QByteArray target() const;
+    [[nodiscard]] QByteArray hostHeader() const;
+
+    Request m_request;
+    std::shared_ptr<HubConnections> m_connections;
+    qint64 m_total = 0;
+    bool m_sendBody = false;
+    QAbstractSocket* m_socket = nullptr; // a child
+    bool m_reused = false;               // m_socket was kept open from an earlier call
+    bool m_received = false;             // a byte of this attempt's answer arrived
+    std::unique_ptr<HttpAnswer> m_answer;
+    QTimer* m_idle = nullptr;
+    qint64 m_headBytes = 0;
+    qint64 m_written = 0;
+    qint64 m_reported = 0;
+    int m_redirects = 0;
+    bool m_done = false;
+    Outcome m_outcome;
+};

@@ -4,6 +4,7 @@
 #include "fuzz_check.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
         for (const QChar c : name)
             FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f);
-        FUZZ_CHECK(text.endsWith(name));
+        // Whole characters only, and within the length a folder takes; a name that fits as it
+        // is stays as it is.
+        FUZZ_CHECK(QString::fromUtf8(name.toUtf8()) == name && name.toUtf8().size() <= 255);
+        const qsizetype cut =
+            std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+        if (QStringView(text).mid(cut + 1).toUtf8().size() <= 255)
+            FUZZ_CHECK(text.endsWith(name));
         const QString part = ResultDownload::partName(name);
         FUZZ_CHECK(part.startsWith(QLatin1Char('.')) && !part.contains(QLatin1Char('/')));
+        FUZZ_CHECK(part != name && part.toUtf8().size() <= 255);
     } catch (const DownloadError&) {
     }
     try {

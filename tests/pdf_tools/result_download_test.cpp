@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 Q_DECLARE_METATYPE(FakeHub::Reply)
 
@@ -68,6 +69,13 @@ private Q_SLOTS:
                                             << "COM10.pdf";
         QTest::newRow("unicode") << "Bericht für Ämter.pdf"
                                  << "Bericht für Ämter.pdf";
+        // The longest names a folder takes, too long for a temporary name made by adding to them.
+        const QString longest = QString(251, QLatin1Char('a')) + ".pdf";
+        QTest::newRow("255 bytes") << longest << longest;
+        const QString wide = QStringLiteral("ü").repeated(123) + ".pdf";
+        QTest::newRow("250 bytes of two-byte letters") << wide << wide;
+        const QString emoji = QStringLiteral("😀").repeated(62) + ".pdf";
+        QTest::newRow("252 bytes of four-byte letters") << emoji << emoji;
     }
 
     void savesTheBodyDirectlyInTheFolder() {
@@ -89,6 +97,53 @@ private Q_SLOTS:
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer user-token"));
         QVERIFY(!request.hasHeader("Content-Type"));
+    }
+
+    // A name too long for any folder is shortened where a character ends, keeps its extension,
+    // and two such names that differ only past the cut are saved apart.
+    void overlongNamesAreShortenedApart_data() {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ASCII") << QString(300, QLatin1Char('a')) << ".pdf" << true;
+        QTest::newRow("three-byte letters") << QStringLiteral("文").repeated(100) << ".pdf" << true;
+        QTest::newRow("four-byte letters") << QStringLiteral("😀").repeated(80) << ".pdf" << true;
+        QTest::newRow("letters with combining accents")
+            << QStringLiteral("e\u0301").repeated(100) << ".pdf" << true;
+        QTest::newRow("an extension too long to keep")
+            << QString(300, QLatin1Char('a')) << "." + QString(40, QLatin1Char('b')) << false;
+    }
+
+    void overlongNamesAreShortenedApart() {
+        QFETCH(QString, stem);
+        QFETCH(QString, extension);
+        QFETCH(bool, kept);
+        QStringList saved;
+        for (const QString& number : {QStringLiteral("1"), QStringLiteral("2")}) {
+            const QString hubName = stem + "-" + number + extension;
+            m_hub->route("GET", downloadPath + "tok" + number,
+                         FakeHub::Reply{.status = 200, .body = number.toLatin1()});
+            const QString path = waitForTask(
+                ResultDownload::toFolder(m_api, "tok" + number, hubName, m_dir->path()));
+            QCOMPARE(contentOf(path), number.toLatin1());
+            const QString name = QFileInfo(path).fileName();
+            const qsizetype bytes = name.toUtf8().size();
+            QVERIFY2(bytes <= 255 && bytes > 200, qPrintable(name));
+            QCOMPARE(QString::fromUtf8(name.toUtf8()), name); // no character split in two
+            QCOMPARE(name.endsWith(extension), kept);
+            qsizetype common = 0;
+            while (common < name.size() && name[common] == hubName[common])
+                ++common;
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, hubName);
+            characters.setPosition(common);
+            QVERIFY2(characters.isAtBoundary(), qPrintable(name));
+            saved << name;
+        }
+        QVERIFY(saved[0] != saved[1]);
+        QStringList listed = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+        listed.sort();
+        saved.sort();
+        QCOMPARE(listed, saved);
     }
 
     void refusedNameWritesNothing_data() {

@@ -3,6 +3,7 @@
 #include "services/hub_transport.h"
 
 #include <QCoroNetworkReply>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -22,6 +24,39 @@ constexpr int kHttpOk = 200;
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 const QString invalidName = QStringLiteral("Invalid file name from hub");
+
+// The longest file name, in UTF-8 bytes, that the usual file systems take (Windows counts UTF-16
+// units, never more than the UTF-8 bytes).
+constexpr qsizetype kMaxNameBytes = 255;
+// An extension longer than this is no extension worth keeping when a name is shortened.
+constexpr qsizetype kMaxKeptExtensionBytes = 20;
+
+qsizetype utf8Size(QStringView text) {
+    return text.toUtf8().size();
+}
+
+// `head` + `tail` when that fits in a file name. Otherwise `head` is cut, at the end of a whole
+// character, and followed by "~" and 8 hex digits of the hash of `whole`, so that two long names
+// that differ only past the cut still end up apart.
+QString fittedName(const QString& head, const QString& tail, const QString& whole) {
+    if (utf8Size(head) + utf8Size(tail) <= kMaxNameBytes)
+        return head + tail;
+    const QString tag =
+        QLatin1Char('~') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    qsizetype room = kMaxNameBytes - utf8Size(tail) - tag.size();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, head);
+    qsizetype cut = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0;
+         next = characters.toNextBoundary()) {
+        room -= utf8Size(QStringView(head).mid(cut, next - cut));
+        if (room < 0)
+            break;
+        cut = next;
+    }
+    return head.left(cut) + tag + tail;
+}
 
 std::filesystem::path fsPath(const QString& path) {
     return QFileInfo(path).filesystemAbsoluteFilePath();
@@ -159,7 +194,13 @@ QString ResultDownload::savedName(const QString& hubName) {
     }();
     if (devices.contains(stem, Qt::CaseInsensitive))
         throw DownloadError(invalidName);
-    return name;
+
+    // Too long to be saved as it is: shortened, keeping the extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool keepExtension =
+        dot > 0 && utf8Size(QStringView(name).mid(dot)) <= kMaxKeptExtensionBytes;
+    return keepExtension ? fittedName(name.left(dot), name.mid(dot), name)
+                         : fittedName(name, QString(), name);
 }
 
 QByteArray ResultDownload::tokenSegment(const QString& token) {
@@ -169,7 +210,7 @@ QByteArray ResultDownload::tokenSegment(const QString& token) {
 }
 
 QString ResultDownload::partName(const QString& name) {
-    return QLatin1Char('.') + name + QStringLiteral(".part");
+    return fittedName(QLatin1Char('.') + name, QStringLiteral(".part"), name);
 }
 
 QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QString hubName,

@@ -15,7 +15,7 @@ public:
 };
 
 // Fetches one result of a PDF job from the hub into a local folder. The body is streamed to a
-// temporary file beside the target (".{name}.part") and renamed over the target only once the
+// temporary file beside the target (partName) and renamed over the target only once the
 // whole body arrived with status 200; on any failure the temporary file is removed and a file
 // already saved under the target name stays as it was. Nothing is ever written outside the folder.
 class ResultDownload {
@@ -32,7 +32,9 @@ public:
                                                        QString hubName, QString folder,
                                                        Progress progress = {});
 
-    // The name under which `hubName` is saved: the text after its last "/" or "\". Throws
+    // The name under which `hubName` is saved: the text after its last "/" or "\", shortened to
+    // 255 UTF-8 bytes when it is longer (whole characters, a "~" and 8 hex digits of its hash,
+    // then its extension when that has at most 20 bytes). Throws
     // DownloadError("Invalid file name from hub") when that is empty, "." or "..", holds a
     // control character or one of <>:"|?*, or is a device name of Windows (CON, PRN, AUX, NUL,
     // COM1-9, LPT1-9, with or without an extension).
@@ -42,6 +44,7 @@ public:
     // Throws DownloadError for a token that is empty, "." or "..", which no segment can carry.
     [[nodiscard]] static QByteArray tokenSegment(const QString& token);
 
-    // The temporary file's name for a result saved as `name`.
+    // The temporary file's name for a result saved as `name`: ".{name}.part", shortened as
+    // savedName does when that would pass 255 UTF-8 bytes.
     [[nodiscard]] static QString partName(const QString& name);
 };

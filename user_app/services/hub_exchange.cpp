@@ -3,7 +3,9 @@
 #include "services/http_answer.h"
 #include "services/hub_errors.h"
 
+#include <QMutex>
 #include <QNetworkProxy>
+#include <QSet>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
@@ -19,6 +21,32 @@ constexpr qint64 kHighWater = qint64(2) << 20;
 bool isSecure(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
+
+// Every exchange not yet deleted, in a set that is never freed: an exchange still waiting when
+// the program ends (a call that a closed screen no longer awaits) stays reachable, with the
+// coroutine that waits for it, instead of looking like a leak to LeakSanitizer. Uploads end on
+// their own thread, hence the lock.
+class LiveExchanges {
+public:
+    static void add(const HubExchange* exchange) {
+        const QMutexLocker lock(&guard());
+        set().insert(exchange);
+    }
+    static void remove(const HubExchange* exchange) {
+        const QMutexLocker lock(&guard());
+        set().remove(exchange);
+    }
+
+private:
+    static QMutex& guard() {
+        static auto* mutex = new QMutex;
+        return *mutex;
+    }
+    static QSet<const HubExchange*>& set() {
+        static auto* live = new QSet<const HubExchange*>;
+        return *live;
+    }
+};
 
 auto originOf(const QUrl& url) {
     return std::tuple(url.scheme().toLower(), url.host().toLower(),
@@ -87,9 +115,12 @@ HubExchange::HubExchange(Request request, std::shared_ptr<HubConnections> connec
         m_sendBody = true;
         m_total = m_request.body->size();
     }
+    LiveExchanges::add(this);
 }
 
-HubExchange::~HubExchange() = default;
+HubExchange::~HubExchange() {
+    LiveExchanges::remove(this);
+}
 
 void HubExchange::start() {
     if (m_request.idleLimit > std::chrono::milliseconds::zero()) {

@@ -1,12 +1,15 @@
 #include "support/network_watch.h"
 
+#include "services/hub_exchange.h"
+
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
 
-NetworkWatch::NetworkWatch() {
+NetworkWatch::NetworkWatch()
+    : m_lastExchange(HubExchange::lastSerial()) {
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -28,6 +31,8 @@ bool NetworkWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool NetworkWatch::idle() const {
+    if (HubExchange::anyAliveAfter(m_lastExchange))
+        return false;
     for (const QPointer<QObject>& child : m_children) {
         if (qobject_cast<QNetworkReply*>(child.data()))
             return false;

@@ -3,9 +3,9 @@
 #include "services/http_answer.h"
 #include "services/hub_errors.h"
 
+#include <QMap>
 #include <QMutex>
 #include <QNetworkProxy>
-#include <QSet>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
@@ -22,28 +22,42 @@ bool isSecure(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-// Every exchange not yet deleted, in a set that is never freed: an exchange still waiting when
-// the program ends (a call that a closed screen no longer awaits) stays reachable, with the
-// coroutine that waits for it, instead of looking like a leak to LeakSanitizer. Uploads end on
-// their own thread, hence the lock.
+// Every exchange not yet deleted, by its number, in a map that is never freed: an exchange still
+// waiting when the program ends (a call that a closed screen no longer awaits) stays reachable,
+// with the coroutine that waits for it, instead of looking like a leak to LeakSanitizer. Uploads
+// end on their own thread, hence the lock.
 class LiveExchanges {
 public:
-    static void add(const HubExchange* exchange) {
+    static quint64 add(const HubExchange* exchange) {
         const QMutexLocker lock(&guard());
-        set().insert(exchange);
+        state().live.insert(++state().last, exchange);
+        return state().last;
     }
-    static void remove(const HubExchange* exchange) {
+    static void remove(quint64 serial) {
         const QMutexLocker lock(&guard());
-        set().remove(exchange);
+        state().live.remove(serial);
+    }
+    static quint64 last() {
+        const QMutexLocker lock(&guard());
+        return state().last;
+    }
+    static bool anyAfter(quint64 serial) {
+        const QMutexLocker lock(&guard());
+        const QMap<quint64, const HubExchange*>& live = state().live;
+        return !live.isEmpty() && live.lastKey() > serial;
     }
 
 private:
+    struct State {
+        quint64 last = 0;
+        QMap<quint64, const HubExchange*> live;
+    };
     static QMutex& guard() {
         static auto* mutex = new QMutex;
         return *mutex;
     }
-    static QSet<const HubExchange*>& set() {
-        static auto* live = new QSet<const HubExchange*>;
+    static State& state() {
+        static auto* live = new State;
         return *live;
     }
 };
@@ -115,11 +129,19 @@ HubExchange::HubExchange(Request request, std::shared_ptr<HubConnections> connec
         m_sendBody = true;
         m_total = m_request.body->size();
     }
-    LiveExchanges::add(this);
+    m_serial = LiveExchanges::add(this);
 }
 
 HubExchange::~HubExchange() {
-    LiveExchanges::remove(this);
+    LiveExchanges::remove(m_serial);
+}
+
+quint64 HubExchange::lastSerial() {
+    return LiveExchanges::last();
+}
+
+bool HubExchange::anyAliveAfter(quint64 serial) {
+    return LiveExchanges::anyAfter(serial);
 }
 
 void HubExchange::start() {

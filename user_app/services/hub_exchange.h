@@ -75,6 +75,12 @@ public:
     explicit HubExchange(Request request, std::shared_ptr<HubConnections> connections = {});
     ~HubExchange() override;
 
+    // Exchanges are numbered from 1 as they are made: the last number given, and whether one made
+    // after `serial` is still alive. An exchange is deleted only once its answer was handled, so
+    // tests wait on this for the client to have done what an answer leads to.
+    [[nodiscard]] static quint64 lastSerial();
+    [[nodiscard]] static bool anyAliveAfter(quint64 serial);
+
     // Starts the exchange; finished() follows, perhaps before this returns.
     void start();
     [[nodiscard]] bool isFinished() const { return m_done; }
@@ -121,4 +127,5 @@ private:
     int m_redirects = 0;
     bool m_done = false;
     Outcome m_outcome;
+    quint64 m_serial = 0;
 };

@@ -13,6 +13,7 @@
 #include "features/notifications/notification_card_delegate.h"
 #include "features/notifications/notifications_screen.h"
 #include "support/fake_hub.h"
+#include "support/network_watch.h"
 #include "support/screen_helpers.h"
 
 #include <QApplication>
@@ -93,6 +94,7 @@ private slots:
 
     void tapOnUnreadMarksItReadThenReloads_data();
     void tapOnUnreadMarksItReadThenReloads();
+    void newestReloadDecidesTheList();
     void readAllSendsNoBodyThenReloads();
     void failedActionNeitherReloadsNorShowsAnything_data();
     void failedActionNeitherReloadsNorShowsAnything();
@@ -422,6 +424,33 @@ void NotificationsTest::tapOnUnreadMarksItReadThenReloads() {
     QCOMPARE(m_screen->findChild<Button*>(QStringLiteral("readAllButton"))->text(),
              QStringLiteral("Read all (1)"));
     QVERIFY(!showsDot(m_screen->listView(), 0));
+}
+
+// Two quick taps start two reloads; the answer to the older one, arriving last, is dropped.
+void NotificationsTest::newestReloadDecidesTheList() {
+    open();
+    QVERIFY(loaded());
+    const QJsonArray older = {entry(1, QStringLiteral("Schedule"), true)};
+    const QJsonArray newer = {entry(3, QStringLiteral("Contract"), true)};
+    int lists = 0;
+    m_hub->route("GET", listPath, [&](const FakeHub::Request&) {
+        FakeHub::Reply reply = ok(++lists == 1 ? answer(older, 50) : answer(newer, 0));
+        if (lists == 1)
+            reply.mode = FakeHub::Reply::Mode::Held;
+        return reply;
+    });
+    NetworkWatch network;
+    const qsizetype before = m_hub->requests().size();
+    QTest::mouseClick(m_screen->listView()->viewport(), Qt::LeftButton, {}, rowCentre(0));
+    QVERIFY(m_hub->waitForRequests(int(before) + 2)); // the read, then the reload that waits
+    QTest::mouseClick(m_screen->listView()->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QTRY_COMPARE(m_screen->notifications(), newer);
+
+    m_hub->release();
+    QVERIFY(network.waitUntilIdle()); // the older answer has arrived and been handled
+    QCOMPARE(lists, 2);
+    QCOMPARE(m_screen->notifications(), newer);
+    QCOMPARE(m_screen->unreadTotal(), 0);
 }
 
 void NotificationsTest::readAllSendsNoBodyThenReloads() {

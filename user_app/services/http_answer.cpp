@@ -7,6 +7,7 @@ namespace {
 
 // A chunk-size line longer than this is not one.
 constexpr qsizetype kMaxChunkLine = 1024;
+const QString notFramed = QStringLiteral("The answer's chunks are not framed.");
 
 // Every byte of `text` a digit of `base` (10 or 16), and at least one.
 bool allDigits(QByteArrayView text, int base) {
@@ -22,6 +23,12 @@ struct Line {
     QByteArrayView text;
     qsizetype next = -1; // where the following line starts
 };
+
+// Whether more than `limit` bytes of `pending` come before the end of `line` (before any line end,
+// while none has arrived): the same answer whichever piece the line end arrives in.
+bool lineTooLong(const Line& line, qsizetype pending, qsizetype limit) {
+    return (line.next < 0 ? pending : line.next - 1) > limit;
+}
 
 Line lineAt(const QByteArray& bytes, qsizetype from) {
     const qsizetype lf = bytes.indexOf('\n', from);
@@ -83,16 +90,12 @@ void HttpAnswer::readHead() {
         Line line = lineAt(m_pending, from);
         for (; line.next >= 0 && !line.text.isEmpty(); line = lineAt(m_pending, line.next))
             from = line.next;
-        if (line.next < 0) {
-            if (m_pending.size() > kMaxHeadBytes)
-                fail(QStringLiteral("The answer's header lines are too long."));
-            return;
-        }
-        // The same limit as above, whichever piece the final line end arrives in.
-        if (line.next - 1 > kMaxHeadBytes) {
+        if (lineTooLong(line, m_pending.size(), kMaxHeadBytes)) {
             fail(QStringLiteral("The answer's header lines are too long."));
             return;
         }
+        if (line.next < 0)
+            return;
         const QByteArray head = m_pending.first(from);
         m_pending.remove(0, line.next);
         if (!parseHead(head))
@@ -153,8 +156,7 @@ bool HttpAnswer::parseHead(const QByteArray& head) {
         m_framing = Framing::Length;
         m_remaining = length.toLongLong();
         if (m_remaining > m_maxBody) {
-            m_tooLarge = true;
-            fail(QStringLiteral("The answer is too large."));
+            failTooLarge();
         } else if (m_remaining == 0) {
             m_state = State::Done;
         }
@@ -168,16 +170,10 @@ void HttpAnswer::readBody() {
         if (appendBody(m_pending))
             m_pending.clear();
         return;
-    case Framing::Length: {
-        const qsizetype taken = qsizetype(std::min<qint64>(m_remaining, m_pending.size()));
-        if (!appendBody(QByteArrayView(m_pending).first(taken)))
-            return;
-        m_pending.remove(0, taken);
-        m_remaining -= taken;
-        if (m_remaining == 0)
+    case Framing::Length:
+        if (takeRemaining() >= 0 && m_remaining == 0)
             m_state = State::Done;
         return;
-    }
     case Framing::Chunked:
         while (m_state == State::Body && readChunks()) {
         }
@@ -188,30 +184,24 @@ void HttpAnswer::readBody() {
 // One step of a chunked body; false when it needs more bytes (or failed).
 bool HttpAnswer::readChunks() {
     if (m_remaining > 0) {
-        const qsizetype taken = qsizetype(std::min<qint64>(m_remaining, m_pending.size()));
-        if (taken == 0 || !appendBody(QByteArrayView(m_pending).first(taken)))
+        if (takeRemaining() <= 0)
             return false;
-        m_pending.remove(0, taken);
-        m_remaining -= taken;
         m_chunkDataEnd = m_remaining == 0;
         return true;
     }
     const Line line = lineAt(m_pending, 0);
-    if (line.next < 0) {
-        if (m_pending.size() > (m_inTrailer ? kMaxHeadBytes : kMaxChunkLine))
-            fail(QStringLiteral("The answer's chunks are not framed."));
+    if (lineTooLong(line, m_pending.size(), m_inTrailer ? kMaxHeadBytes : kMaxChunkLine)) {
+        fail(notFramed);
         return false;
     }
-    if (line.next - 1 > (m_inTrailer ? kMaxHeadBytes : kMaxChunkLine)) {
-        fail(QStringLiteral("The answer's chunks are not framed."));
+    if (line.next < 0)
         return false;
-    }
     const QByteArray text = line.text.toByteArray();
     m_pending.remove(0, line.next);
     if (m_chunkDataEnd) {
         m_chunkDataEnd = false;
         if (!text.isEmpty())
-            fail(QStringLiteral("The answer's chunks are not framed."));
+            fail(notFramed);
         return text.isEmpty();
     }
     if (m_inTrailer) {
@@ -222,27 +212,39 @@ bool HttpAnswer::readChunks() {
     const qsizetype extensions = text.indexOf(';');
     const QByteArray size = (extensions < 0 ? text : text.first(extensions)).trimmed();
     if (!allDigits(size, 16) || size.size() > 15) {
-        fail(QStringLiteral("The answer's chunks are not framed."));
+        fail(notFramed);
         return false;
     }
     m_remaining = size.toLongLong(nullptr, 16);
     if (m_body.size() + m_remaining > m_maxBody) {
-        m_tooLarge = true;
-        fail(QStringLiteral("The answer is too large."));
+        failTooLarge();
         return false;
     }
     m_inTrailer = m_remaining == 0;
     return true;
 }
 
+qsizetype HttpAnswer::takeRemaining() {
+    const auto taken = qsizetype(std::min<qint64>(m_remaining, m_pending.size()));
+    if (!appendBody(QByteArrayView(m_pending).first(taken)))
+        return -1;
+    m_pending.remove(0, taken);
+    m_remaining -= taken;
+    return taken;
+}
+
 bool HttpAnswer::appendBody(QByteArrayView bytes) {
     if (m_body.size() + bytes.size() > m_maxBody) {
-        m_tooLarge = true;
-        fail(QStringLiteral("The answer is too large."));
+        failTooLarge();
         return false;
     }
     m_body.append(bytes);
     return true;
+}
+
+void HttpAnswer::failTooLarge() {
+    m_tooLarge = true;
+    fail(QStringLiteral("The answer is too large."));
 }
 
 void HttpAnswer::fail(QString why) {

@@ -47,7 +47,10 @@ private:
     bool parseHead(const QByteArray& head);
     void readBody();
     bool readChunks();
+    // Moves up to m_remaining received bytes into the body: how many, or -1 when too large.
+    qsizetype takeRemaining();
     bool appendBody(QByteArrayView bytes);
+    void failTooLarge();
     void fail(QString why);
 
     qint64 m_maxBody;

@@ -22,6 +22,19 @@ bool isSecure(const QUrl& url) {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// The port of `url`'s scheme, for a URL that names none.
+int defaultPort(const QUrl& url) {
+    return isSecure(url) ? 443 : 80;
+}
+
+// Lets go of a connection without a word to the hub: `listener` hears nothing more from it, and
+// it is deleted later, as this may run in its own signal.
+void discard(QAbstractSocket* socket, const QObject* listener) {
+    socket->disconnect(listener);
+    socket->abort();
+    socket->deleteLater();
+}
+
 // Every exchange not yet deleted, by its number, in a map that is never freed: an exchange still
 // waiting when the program ends (a call that a closed screen no longer awaits) stays reachable,
 // with the coroutine that waits for it, instead of looking like a leak to LeakSanitizer. Uploads
@@ -63,8 +76,7 @@ private:
 };
 
 auto originOf(const QUrl& url) {
-    return std::tuple(url.scheme().toLower(), url.host().toLower(),
-                      url.port(isSecure(url) ? 443 : 80));
+    return std::tuple(url.scheme().toLower(), url.host().toLower(), url.port(defaultPort(url)));
 }
 
 QString originText(const QUrl& url) {
@@ -84,8 +96,7 @@ QAbstractSocket* HubConnections::take(const QUrl& url) {
         socket->disconnect(this);
         if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
             return socket;
-        socket->abort();
-        socket->deleteLater();
+        discard(socket, this);
     }
     return nullptr;
 }
@@ -93,17 +104,13 @@ QAbstractSocket* HubConnections::take(const QUrl& url) {
 void HubConnections::give(const QUrl& url, QAbstractSocket* socket) {
     const QString origin = originText(url);
     if (origin != m_origin) {
-        for (QAbstractSocket* idle : std::as_const(m_idle)) {
-            idle->disconnect(this);
-            idle->abort();
-            idle->deleteLater();
-        }
+        for (QAbstractSocket* idle : std::as_const(m_idle))
+            discard(idle, this);
         m_idle.clear();
         m_origin = origin;
     }
     if (m_idle.size() >= kMaxIdle) {
-        socket->abort();
-        socket->deleteLater();
+        discard(socket, this);
         return;
     }
     socket->setParent(this);
@@ -115,9 +122,7 @@ void HubConnections::give(const QUrl& url, QAbstractSocket* socket) {
 
 void HubConnections::drop(QAbstractSocket* socket) {
     m_idle.removeOne(socket);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    discard(socket, this);
 }
 
 // --- One exchange -------------------------------------------------------------------------------
@@ -172,7 +177,7 @@ HubExchange::Answer HubExchange::answer() {
     throw NetworkError(m_outcome.text, m_outcome.code);
 }
 
-void HubExchange::open() {
+void HubExchange::open(bool reuseKept) {
     m_answer = std::make_unique<HttpAnswer>(HubTransport::kMaxAnswerBytes);
     m_written = 0;
     m_received = false;
@@ -182,10 +187,10 @@ void HubExchange::open() {
                     QStringLiteral("Protocol \"%1\" is unknown").arg(m_request.url.scheme()));
         return;
     }
-    QAbstractSocket* kept = m_connections ? m_connections->take(m_request.url) : nullptr;
+    QAbstractSocket* kept =
+        reuseKept && m_connections ? m_connections->take(m_request.url) : nullptr;
     m_reused = kept != nullptr;
-    const bool secure = isSecure(m_request.url);
-    m_socket = kept ? kept : secure ? new QSslSocket : new QTcpSocket;
+    m_socket = kept ? kept : isSecure(m_request.url) ? new QSslSocket : new QTcpSocket;
     m_socket->setParent(this);
     connect(m_socket, &QAbstractSocket::bytesWritten, this, &HubExchange::onBytesWritten);
     connect(m_socket, &QAbstractSocket::readyRead, this, &HubExchange::onReadyRead);
@@ -196,7 +201,7 @@ void HubExchange::open() {
         return;
     }
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    const auto port = quint16(m_request.url.port(secure ? 443 : 80));
+    const auto port = quint16(m_request.url.port(defaultPort(m_request.url)));
     if (auto* ssl = qobject_cast<QSslSocket*>(m_socket)) {
         connect(ssl, &QSslSocket::encrypted, this, &HubExchange::onConnected);
         ssl->connectToHostEncrypted(m_request.url.host(), port);
@@ -286,12 +291,8 @@ void HubExchange::settle(bool closed) {
         // new connection.
         if (m_reused && !m_received) {
             closeSocket();
-            if (m_sendBody)
-                m_request.body->seek(0);
-            m_reported = 0;
-            const std::shared_ptr<HubConnections> kept = std::exchange(m_connections, nullptr);
-            open();
-            m_connections = kept;
+            rewind();
+            open(false);
             return;
         }
         const QAbstractSocket::SocketError error = m_socket->error();
@@ -341,9 +342,7 @@ void HubExchange::follow(const QByteArray& location, int status) {
         return;
     }
     if (status == 307 || status == 308) {
-        if (m_sendBody)
-            m_request.body->seek(0);
-        m_reported = 0;
+        rewind();
     } else {
         m_request.method = "GET";
         m_sendBody = false;
@@ -354,6 +353,13 @@ void HubExchange::follow(const QByteArray& location, int status) {
     release();
     m_request.url = next;
     open();
+}
+
+// Makes the body go out again from its start.
+void HubExchange::rewind() {
+    if (m_sendBody)
+        m_request.body->seek(0);
+    m_reported = 0;
 }
 
 void HubExchange::failSocket() {
@@ -406,14 +412,9 @@ void HubExchange::release() {
     closeSocket();
 }
 
-// Drops the socket without a word to the hub; deleted later, as this may run in its signal.
 void HubExchange::closeSocket() {
-    if (!m_socket)
-        return;
-    m_socket->disconnect(this);
-    m_socket->abort();
-    m_socket->deleteLater();
-    m_socket = nullptr;
+    if (m_socket)
+        discard(std::exchange(m_socket, nullptr), this);
 }
 
 QByteArray HubExchange::target() const {
@@ -430,7 +431,7 @@ QByteArray HubExchange::hostHeader() const {
     if (host.contains(':'))
         host = '[' + host + ']';
     const int port = m_request.url.port();
-    if (port != -1 && port != (isSecure(m_request.url) ? 443 : 80))
+    if (port != -1 && port != defaultPort(m_request.url))
         host += ':' + QByteArray::number(port);
     return host;
 }

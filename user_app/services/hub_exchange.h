@@ -96,7 +96,8 @@ signals:
     void finished();
 
 private:
-    void open();
+    // Opens a connection, or takes a kept one unless `reuseKept` is false, and sends the request.
+    void open(bool reuseKept = true);
     void onConnected();
     void pump();
     void onBytesWritten(qint64 bytes);
@@ -104,9 +105,11 @@ private:
     void onClosed();
     void settle(bool closed);
     void follow(const QByteArray& location, int status);
+    void rewind();
     void failSocket();
     void failNetwork(QNetworkReply::NetworkError code, const QString& text);
     void finish(Outcome ended);
+    // Drops the connection without a word to the hub.
     void closeSocket();
     void release();
     [[nodiscard]] QByteArray target() const;

@@ -3,13 +3,13 @@
 #include "core/console.h"
 #include "services/hub_upload.h"
 #include "services/multipart_body.h"
+#include "services/thread_notice.h"
 
 #include <QBuffer>
 #include <QByteArrayView>
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QNetworkRequest>
 #include <QThread>
 #include <exception>
 #include <memory>
@@ -23,22 +23,13 @@ const QByteArray jsonContentType = QByteArrayLiteral("application/json");
 // listing of 100,000 files takes a quarter of a second, which the window would not paint in.
 constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
 
-// Tells the waiting decode that its thread is done. QThread::finished itself is not awaited: its
-// private tag argument reaches an awaited signal's handler as a reference to nothing.
-class DecodeDone final : public QObject {
-    Q_OBJECT
-
-signals:
-    void done();
-};
-
 // decodeAnswer, on a thread of its own for a large body.
 QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
     if (body.size() < decodeInBackgroundFrom)
         co_return decodeAnswer(status, body, fallback);
     QJsonObject answer;
     std::exception_ptr failure;
-    DecodeDone notice; // outlives the thread, which the worker's deleter joins
+    ThreadNotice notice; // outlives the thread, which the worker's deleter joins
     // Should this call be dropped while it waits, the thread still ends before what it uses.
     const auto joined = [](QThread* thread) {
         thread->wait();
@@ -53,9 +44,9 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
             }
         }),
         joined);
-    QObject::connect(worker.get(), &QThread::finished, &notice, &DecodeDone::done);
+    QObject::connect(worker.get(), &QThread::finished, &notice, &ThreadNotice::done);
     worker->start();
-    co_await qCoro(&notice, &DecodeDone::done);
+    co_await qCoro(&notice, &ThreadNotice::done);
     if (failure)
         std::rethrow_exception(failure);
     co_return answer;
@@ -73,10 +64,6 @@ QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
         co_await qCoro(running.get(), &HubExchange::finished);
     HubExchange::Answer answer = running->answer();
     co_return co_await decode(answer.status, std::move(answer.body), requestFailed);
-}
-
-QByteArray bearer(const QString& token) {
-    return "Bearer " + token.toUtf8();
 }
 
 } // namespace
@@ -114,14 +101,13 @@ QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) 
 }
 
 ApiService::Headers ApiService::headers() const {
-    Headers result{{QByteArrayLiteral("Content-Type"), jsonContentType}};
-    if (token)
-        result.append({QByteArrayLiteral("Authorization"), bearer(*token)});
-    return result;
+    return Headers{{QByteArrayLiteral("Content-Type"), jsonContentType}} + authorization();
 }
 
-QNetworkRequest ApiService::request(const QString& path, const std::optional<Query>& query) const {
-    return HubTransport::newRequest(urlFor(path, query), headers());
+ApiService::Headers ApiService::authorization() const {
+    if (!token)
+        return {};
+    return {{QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()}};
 }
 
 std::shared_ptr<HubConnections> ApiService::connections() {
@@ -167,9 +153,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     // Every file is opened before anything is sent; one that cannot be opened fails the call here.
     std::unique_ptr<MultipartBody> body = MultipartBody::open(filePaths, boundary, options.fields);
 
-    Headers uploadHeaders;
-    if (token)
-        uploadHeaders.append({QByteArrayLiteral("Authorization"), bearer(*token)});
+    Headers uploadHeaders = authorization();
     uploadHeaders.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
 
@@ -181,5 +165,3 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
                                                         std::move(options.onProgress));
     co_return co_await decode(answer.status, std::move(answer.body), uploadFailed);
 }
-
-#include "api_service.moc"

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
-#include <QNetworkRequest>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -50,18 +49,18 @@ public:
     [[nodiscard]] QCoro::Task<QJsonObject> uploadFiles(QString path, QStringList filePaths,
                                                        UploadOptions options = {});
 
-    // The common headers of post and delete: Content-Type, then Authorization once signed in.
+    // The common headers of the calls: Content-Type, then Authorization once signed in.
     [[nodiscard]] Headers headers() const;
-    // A safe request for `path` (and `query`) with the common headers, for exchanges that read
-    // the reply themselves, such as downloads; throws FormatError for an address that is not one.
-    [[nodiscard]] QNetworkRequest request(const QString& path,
-                                          const std::optional<Query>& query = {}) const;
+    // The Authorization header once signed in, else none: what uploads and downloads send.
+    [[nodiscard]] Headers authorization() const;
+    // The hub's address for `path` (and `query`), also for exchanges that read the answer
+    // themselves, such as downloads; throws FormatError for an address that is not one.
+    [[nodiscard]] QUrl urlFor(const QString& path, const std::optional<Query>& query = {}) const;
 
     // `key=value` pairs joined by "&", form-encoded: letters, digits and -._~ kept, space as "+".
     [[nodiscard]] static QByteArray encodeQuery(const Query& query);
 
 private:
-    [[nodiscard]] QUrl urlFor(const QString& path, const std::optional<Query>& query = {}) const;
     // A call's request with the common headers and the idle limit.
     [[nodiscard]] HubExchange::Request callRequest(QByteArray method, const QString& path,
                                                    const std::optional<Query>& query = {}) const;

@@ -1,6 +1,7 @@
 #include "services/hub_upload.h"
 
 #include "services/hub_exchange.h"
+#include "services/thread_notice.h"
 
 #include <QCoroSignal>
 #include <QThread>
@@ -8,14 +9,6 @@
 namespace HubUpload {
 
 namespace {
-
-// Lives on the calling thread: the exchange's signals reach the awaiting coroutine through it.
-class Relay final : public QObject {
-    Q_OBJECT
-
-signals:
-    void done();
-};
 
 // A thread with `exchange` on it; ending it deletes the exchange on its own thread first.
 class Worker {
@@ -47,19 +40,17 @@ QCoro::Task<Answer> post(QUrl url, HubTransport::Headers headers,
                                       .url = std::move(url),
                                       .headers = std::move(headers),
                                       .body = std::move(body)});
-    Relay relay;
+    ThreadNotice relay; // the exchange's signals reach the awaiting coroutine through it
     QObject::connect(exchange, &HubExchange::progressed, &relay,
                      [progress = std::move(progress)](qint64 sent, qint64 total) {
                          if (progress)
                              progress(sent, total);
                      });
-    QObject::connect(exchange, &HubExchange::finished, &relay, &Relay::done);
+    QObject::connect(exchange, &HubExchange::finished, &relay, &ThreadNotice::done);
     const Worker worker(exchange);
     QMetaObject::invokeMethod(exchange, &HubExchange::start, Qt::QueuedConnection);
-    co_await qCoro(&relay, &Relay::done);
+    co_await qCoro(&relay, &ThreadNotice::done);
     co_return exchange->answer();
 }
 
 } // namespace HubUpload
-
-#include "hub_upload.moc"

@@ -216,18 +216,12 @@ QString ResultDownload::partName(const QString& name) {
 QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QString hubName,
                                               QString folder, Progress progress) {
     const QString name = savedName(hubName);
-    const QUrl url(api.baseUrl + QStringLiteral("/api/pdf/download/") +
-                       QString::fromLatin1(tokenSegment(token)),
-                   QUrl::StrictMode);
-    if (!url.isValid())
-        throw FormatError(QStringLiteral("Invalid hub address: %1").arg(url.errorString()));
+    const QUrl url =
+        api.urlFor(QStringLiteral("/api/pdf/download/") + QString::fromLatin1(tokenSegment(token)));
     const QString target = folder + QLatin1Char('/') + name;
 
-    HubTransport::Headers headers;
-    if (api.token)
-        headers.append({QByteArrayLiteral("Authorization"), "Bearer " + api.token->toUtf8()});
     const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    QNetworkReply* reply = manager->get(HubTransport::newRequest(url, headers));
+    QNetworkReply* reply = manager->get(HubTransport::newRequest(url, api.authorization()));
     reply->setReadBufferSize(kReadBufferBytes);
     PartFile part(reply, folder + QLatin1Char('/') + partName(name), std::move(progress));
 

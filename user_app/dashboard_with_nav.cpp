@@ -22,10 +22,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
           {tr("Alerts"), QStringLiteral("notifications_outline"), QStringLiteral("notifications")},
       })) {
     // The canvas behind the bar is the bar's colour.
-    setAutoFillBackground(true);
-    QPalette canvas = palette();
-    canvas.setColor(QPalette::Window, Role::surface);
-    setPalette(canvas);
+    Palette::fill(*this, Role::surface);
 
     // All three are made at once, so each starts its own loading as soon as the user is in.
     m_body->addWidget(m_files);

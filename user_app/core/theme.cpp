@@ -2,11 +2,19 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QWidget>
 
 QColor Palette::tint(const QColor& color, qreal opacity) {
     QColor c = color;
     c.setAlphaF(static_cast<float>(opacity));
     return c;
+}
+
+void Palette::fill(QWidget& widget, const QColor& color) {
+    widget.setAutoFillBackground(true);
+    QPalette colors = widget.palette();
+    colors.setColor(QPalette::Window, color);
+    widget.setPalette(colors);
 }
 
 ThemeData AppTheme::darkTheme() {

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QWidget;
+
 class QApplication;
 
 // The colours of the client by value. Screens and the widget kit name them by role (below).
@@ -20,6 +22,8 @@ inline const QColor white70 = QColor::fromRgba(0xB3FFFFFF);
 
 // The same colour at a fraction of its opacity, for badge, pill and header-card backgrounds.
 [[nodiscard]] QColor tint(const QColor& color, qreal opacity);
+// Makes `widget` paint its whole area in `color` behind its children.
+void fill(QWidget& widget, const QColor& color);
 } // namespace Palette
 
 // What each colour is for: the tokens that screens and the widget kit use.

@@ -48,10 +48,7 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     , m_api(api)
     , _tabController(new TabController(tabCount, this))
     , _searchController(new SearchField) {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Role::background);
-    setPalette(background);
+    Palette::fill(*this, Role::background);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

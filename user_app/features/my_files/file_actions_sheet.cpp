@@ -65,10 +65,7 @@ FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject
 
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, Role::fieldFill);
-    divider->setPalette(dividerPalette);
+    Palette::fill(*divider, Role::fieldFill);
     layout->addWidget(divider);
 
     for (const FileAction action : actionsFor(file, own)) {

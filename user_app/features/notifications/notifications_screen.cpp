@@ -44,10 +44,7 @@ NotificationsScreen::NotificationsScreen(ApiService& api, QWidget* parent)
     , m_list(new RefreshableList(m_view))
     , m_swipe(new SwipeToDismiss(m_view))
     , m_refreshEmpty(new QShortcut(QKeySequence::Refresh, this)) {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Role::background);
-    setPalette(background);
+    Palette::fill(*this, Role::background);
     // A click on the empty page gives it the focus, so that F5 reaches it.
     setFocusPolicy(Qt::ClickFocus);
 

@@ -22,10 +22,7 @@ PdfToolsScreen::PdfToolsScreen(ApiService& api, QWidget* parent)
     : QWidget(parent)
     , m_api(api)
     , _tabController(new TabController(toolCount, this)) {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Role::background);
-    setPalette(background);
+    Palette::fill(*this, Role::background);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -29,6 +29,13 @@ tarnel_fuzz_packages=(
   clang libclang-rt-14-dev llvm-14
 )
 
+# The Windows program of scripts/windows: the Windows SDK's build from Debian's source packages
+# (apt-get source, xz), MinGW-w64, Ninja, the installer and the zip.
+tarnel_windows_packages=(
+  cmake g++ make ninja-build pkg-config xz-utils dpkg-dev zlib1g-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 nsis zip
+)
+
 # The Debian packages, besides the run set: dpkg-shlibdeps finds their dependencies.
 tarnel_package_packages=(
   dpkg-dev

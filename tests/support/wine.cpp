@@ -7,8 +7,9 @@ const char* const Wine::dllOverrides =
     // No offers to download .NET or a browser engine, and no menu entries in the user's desktop.
     "mscoree,mshtml=;winemenubuilder.exe=d";
 
-Wine::Wine(const QString& display)
-    : display_(display) {}
+Wine::Wine(const QString& display, const QString& prefix)
+    : display_(display)
+    , prefix_(prefix) {}
 
 Wine::~Wine() {
     if (!serverStarted_)
@@ -25,7 +26,7 @@ Wine::~Wine() {
 
 QProcessEnvironment Wine::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("WINEPREFIX", WINE_PREFIX);
+    environment.insert("WINEPREFIX", prefix_);
     environment.insert("WINEDEBUG", "-all");
     environment.insert("WINEDLLOVERRIDES", dllOverrides);
     environment.insert("DISPLAY", display_);
@@ -61,6 +62,13 @@ std::unique_ptr<QProcess> Wine::start(const QString& program, const QStringList&
     process->start(WINE_PROGRAM, QStringList{program} + arguments);
     process->waitForStarted(10000);
     return process;
+}
+
+bool Wine::waitForPrograms() const {
+    QProcess wait;
+    wait.setProcessEnvironment(environment());
+    wait.start(WINESERVER_PROGRAM, {"--wait"});
+    return wait.waitForFinished(120000) && wait.exitStatus() == QProcess::NormalExit;
 }
 
 Wine::ProbeResult Wine::probe(const QStringList& arguments) const {

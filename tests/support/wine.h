@@ -1,7 +1,7 @@
 #pragma once
 
-// The MinGW build's Windows programs, run under Wine in the tests' prefix and on their X server,
-// and window_probe's view of the program's window.
+// Windows programs under Wine, in the prefix of the host's tests (the MinGW build's programs) or
+// in another, on the tests' X server, and window_probe's view of the program's window.
 
 #include <QJsonObject>
 #include <QProcess>
@@ -19,7 +19,9 @@ public:
     // WINEDLLOVERRIDES for every program run here; a program's own overrides extend it.
     static const char* const dllOverrides;
 
-    explicit Wine(const QString& display);
+    // Programs in `prefix` (the shared prefix of the host's tests unless another is given) on the
+    // X server `display`.
+    explicit Wine(const QString& display, const QString& prefix = QStringLiteral(WINE_PREFIX));
     // Ends the prefix's server and every program still running in it.
     ~Wine();
     Wine(const Wine&) = delete;
@@ -33,6 +35,8 @@ public:
     [[nodiscard]] std::unique_ptr<QProcess> start(const QString& program,
                                                   const QStringList& arguments = {},
                                                   const QProcessEnvironment& extra = {}) const;
+    // Waits until every program of the prefix has ended and its server has written the registry.
+    bool waitForPrograms() const;
     // Runs window_probe to its end.
     ProbeResult probe(const QStringList& arguments) const;
     // window_probe's view of the program's window; {"found": false} when there is none.
@@ -47,5 +51,6 @@ private:
     [[nodiscard]] QProcessEnvironment environment() const;
 
     QString display_;
+    QString prefix_;
     bool serverStarted_ = false;
 };

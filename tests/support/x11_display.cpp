@@ -217,10 +217,12 @@ bool X11Display::type(const QString& text) {
         keys.insert(symbols[i * map->keysyms_per_keycode], xcb_keycode_t(setup->min_keycode + i));
 
     constexpr xcb_keysym_t returnKey = 0xff0d;
+    constexpr xcb_keysym_t tabKey = 0xff09;
     for (const QChar character : text) {
         // Latin-1 characters are their own key symbols.
-        const xcb_keysym_t symbol =
-            character == QLatin1Char('\n') ? returnKey : character.unicode();
+        const xcb_keysym_t symbol = character == QLatin1Char('\n')   ? returnKey
+                                    : character == QLatin1Char('\t') ? tabKey
+                                                                     : character.unicode();
         const auto key = keys.constFind(symbol);
         if (key == keys.cend())
             return false;
@@ -233,14 +235,22 @@ bool X11Display::type(const QString& text) {
 }
 
 uint32_t X11Display::pixel(QPoint point) {
-    auto image =
-        reply(xcb_get_image_reply(connection_,
-                                  xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
-                                                int16_t(point.x()), int16_t(point.y()), 1, 1, ~0u),
-                                  nullptr));
-    if (!image || xcb_get_image_data_length(image.get()) < 4)
-        return 0;
-    uint32_t value = 0;
-    std::memcpy(&value, xcb_get_image_data(image.get()), sizeof(value));
-    return value & 0xffffff;
+    return pixels({point, QSize(1, 1)}).value(0);
+}
+
+QList<uint32_t> X11Display::pixels(QRect area) {
+    auto image = reply(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area.x()),
+                      int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height()), ~0u),
+        nullptr));
+    // The screen is 24 bits deep, four bytes a pixel, so a row has no padding.
+    const qsizetype count = qsizetype(area.width()) * area.height();
+    if (!image || count <= 0 || xcb_get_image_data_length(image.get()) < count * 4)
+        return {};
+    QList<uint32_t> result(count);
+    std::memcpy(result.data(), xcb_get_image_data(image.get()), size_t(count) * 4);
+    for (uint32_t& value : result)
+        value &= 0xffffff;
+    return result;
 }

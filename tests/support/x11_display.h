@@ -54,8 +54,8 @@ public:
     // Gives the window the keyboard focus, which activates it.
     void focus(xcb_window_t window);
     // Types `text` on the keyboard, as a user does, into whichever window has the focus: each
-    // character is a key press and release. Letters, digits, space, '-' and '\n' (Return), no
-    // shifted characters. False when a character has no key.
+    // character is a key press and release. Letters, digits, space, '-', '\n' (Return) and '\t'
+    // (Tab), no shifted characters. False when a character has no key.
     bool type(const QString& text);
 
     // Pointer input as a real mouse gives it (through the XTEST extension), at screen positions:
@@ -65,6 +65,8 @@ public:
 
     // The colour of the screen at a point, as 0xRRGGBB.
     [[nodiscard]] uint32_t pixel(QPoint point);
+    // The colours of a screen area row by row, as 0xRRGGBB; empty when it cannot be read.
+    [[nodiscard]] QList<uint32_t> pixels(QRect area);
 
 private:
     xcb_atom_t atom(const char* name);

@@ -33,13 +33,17 @@ void prepareFonts() {
 }
 
 UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
-    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-    // What the library needs is looked for in its own folder first, then as usual: the program's
-    // folder, where the engine and Qt are.
+    const std::wstring native =
+        QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+    // What the library needs is looked for in its own folder, then in the program's folder (where
+    // the engine and Qt are) and the system's. Not LOAD_WITH_ALTERED_SEARCH_PATH: that search
+    // puts the library's folder in place of the program's, which would then not be searched.
     // A file that is not a library fails the start quietly, without a message box.
     DWORD errorMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &errorMode);
-    HMODULE library = LoadLibraryExW(native.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library =
+        LoadLibraryExW(native.c_str(), nullptr,
+                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     SetThreadErrorMode(errorMode, nullptr);
     if (!library)
         return nullptr;

@@ -1,0 +1,390 @@
+// The Windows program as a member of an office gets it: the installer of scripts/windows, run
+// silently in a new Wine prefix, the installed program used by keyboard on a private X server
+// against a development hub on 127.0.0.1, and the uninstaller. The cases run in order and build
+// on each other: install, start, sign in, delete a file, the window's Windows settings, the
+// console, uninstall.
+
+#include "support/hub_process.h"
+#include "support/wine.h"
+#include "support/x11_display.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString uninstallKey =
+    QStringLiteral(R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnel)");
+constexpr int startTimeoutMs = 60000;
+// The theme's success colour: the connect screen's mark once the hub is found, and the icon of a
+// spreadsheet card in the file list. The sign-in screen has none of it.
+constexpr uint32_t successColour = 0x2ecc71;
+
+// What a program printed, read as it comes.
+struct Run {
+    std::unique_ptr<QProcess> process;
+    QByteArray output;
+    QByteArray errors;
+
+    void read() {
+        output += process->readAllStandardOutput();
+        errors += process->readAllStandardError();
+    }
+    bool printed(const QByteArray& text) {
+        read();
+        return output.contains(text);
+    }
+};
+
+} // namespace
+
+class WindowsProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void installsForTheUserAlone();
+    void startsPaintedAndFindsTheHub();
+    void signsInByKeyboard();
+    void deletesAFileByKeyboard();
+    void windowKeepsTheWindowsSettings();
+    void requestLinesReachTheConsole();
+    void uninstallLeavesNothingBehind();
+
+private:
+    [[nodiscard]] QString installDir() const;
+    [[nodiscard]] QString startMenuEntry() const;
+    // `reg query` of the uninstall key: its values as name -> data.
+    [[nodiscard]] QHash<QString, QString> uninstallValues() const;
+    // Signs in as Ana by keyboard, from the connect screen with the hub found to the dashboard's
+    // listings; saves the connect screen as `screenshots`-connect when that is given.
+    void signIn(const QRect& area, const QString& screenshots = {});
+    std::unique_ptr<Run> startProgram(const QProcessEnvironment& extra = {},
+                                      bool fromConsole = false);
+    void stopProgram(std::unique_ptr<Run>& run);
+    // Waits for the program's window to be mapped; its screen rectangle.
+    QRect waitForWindow();
+    // Saves the window as a PNG beside the test's prefix; false when it is all one colour.
+    bool screenshot(const QRect& area, const QString& name);
+    // True once the window differs from `before` and looked the same at the last call: a page
+    // that has opened and finished moving.
+    [[nodiscard]] bool settledAwayFrom(const QRect& area, const QList<uint32_t>& before) {
+        QList<uint32_t> now = display_.pixels(area);
+        const bool settled = now != before && now == lastFrame_;
+        lastFrame_ = std::move(now);
+        return settled;
+    }
+    [[nodiscard]] bool shows(const QRect& area, uint32_t colour) {
+        return display_.pixels(area).contains(colour);
+    }
+    [[nodiscard]] bool hubLogged(const QByteArray& line) { return hub_->output().contains(line); }
+
+    X11Display display_{QSize(1600, 1000)};
+    std::unique_ptr<Wine> wine_;
+    std::unique_ptr<HubProcess> hub_;
+    QTemporaryDir hubData_;
+    std::unique_ptr<Run> program_;
+    QString user_;
+    QList<uint32_t> lastFrame_;
+};
+
+void WindowsProgramTest::initTestCase() {
+    QVERIFY2(QFile::exists(INSTALLER_PATH),
+             "The Windows installer is missing: bash scripts/windows makes " INSTALLER_PATH);
+    QVERIFY2(display_.isRunning(), "Xvfb did not start");
+
+    // A prefix of this run's own, so that nothing of an earlier install is found.
+    const QString prefix = QStringLiteral(INSTALL_PREFIX);
+    QVERIFY(QDir(prefix).removeRecursively());
+    wine_ = std::make_unique<Wine>(display_.name(), prefix);
+    {
+        const std::unique_ptr<QProcess> boot = wine_->start("wineboot", {"--init"});
+        QVERIFY(boot->waitForFinished(180000));
+        QVERIFY(wine_->waitForPrograms());
+    }
+    const QStringList users =
+        QDir(prefix + "/drive_c/users").entryList({"*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& user : users) {
+        if (user != u"Public")
+            user_ = user;
+    }
+    QVERIFY2(!user_.isEmpty(), qPrintable(users.join(',')));
+    QVERIFY2(wine_->startServer(), "wineserver did not start");
+
+    QVERIFY(hubData_.isValid());
+    hub_ = std::make_unique<HubProcess>(hubData_.path());
+    QVERIFY2(hub_->start(), hub_->output().constData());
+    QDir().mkpath(SCREENSHOT_DIR);
+}
+
+void WindowsProgramTest::cleanupTestCase() {
+    stopProgram(program_);
+    wine_.reset();
+    if (hub_)
+        hub_->stop();
+}
+
+QString WindowsProgramTest::installDir() const {
+    return QStringLiteral(INSTALL_PREFIX "/drive_c/users/%1/AppData/Local/Programs/Tarnel")
+        .arg(user_);
+}
+
+QString WindowsProgramTest::startMenuEntry() const {
+    return QStringLiteral(INSTALL_PREFIX "/drive_c/users/%1/AppData/Roaming/Microsoft/Windows/"
+                                         "Start Menu/Programs/Tarnel.lnk")
+        .arg(user_);
+}
+
+QHash<QString, QString> WindowsProgramTest::uninstallValues() const {
+    const std::unique_ptr<QProcess> query = wine_->start("reg", {"query", uninstallKey});
+    QHash<QString, QString> values;
+    if (!query->waitForFinished(60000))
+        return values;
+    // "    Name    REG_SZ    data"
+    for (const QByteArray& line : query->readAllStandardOutput().split('\n')) {
+        const QStringList fields = QString::fromUtf8(line.trimmed()).split("    ");
+        if (fields.size() >= 3 && fields.at(1).startsWith("REG_"))
+            values.insert(fields.at(0), fields.mid(2).join("    "));
+    }
+    return values;
+}
+
+std::unique_ptr<Run> WindowsProgramTest::startProgram(const QProcessEnvironment& extra,
+                                                      bool fromConsole) {
+    QProcessEnvironment environment = extra;
+    environment.insert("TARNEL_HUB_CANDIDATES", hub_->baseUrl());
+    display_.forgetEvents();
+    auto run = std::make_unique<Run>();
+    const QString program = installDir() + "/velto_qel_user.exe";
+    if (fromConsole) {
+        const QString windowsProgram =
+            QStringLiteral(R"(C:\users\%1\AppData\Local\Programs\Tarnel\velto_qel_user.exe)")
+                .arg(user_);
+        run->process = wine_->start("cmd", {"/c", windowsProgram}, environment);
+    } else {
+        run->process = wine_->start(program, {}, environment);
+    }
+    return run;
+}
+
+void WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
+    if (!run)
+        return;
+    if (run->process->state() != QProcess::NotRunning) {
+        (void)wine_->probe({"close"});
+        if (!run->process->waitForFinished(30000)) {
+            run->process->kill();
+            run->process->waitForFinished(10000);
+        }
+    }
+    run.reset();
+}
+
+QRect WindowsProgramTest::waitForWindow() {
+    std::optional<xcb_window_t> window;
+    if (!QTest::qWaitFor(
+            [&] {
+                return (window = display_.topLevel(QStringLiteral("velto_qel_user"))) &&
+                       display_.isViewable(*window);
+            },
+            startTimeoutMs))
+        return {};
+    display_.focus(*window);
+    return display_.geometry(*window);
+}
+
+bool WindowsProgramTest::screenshot(const QRect& area, const QString& name) {
+    const QList<uint32_t> pixels = display_.pixels(area);
+    if (pixels.isEmpty())
+        return false;
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.constData() + qsizetype(y) * area.width(),
+                    size_t(area.width()) * 4);
+    image.save(QDir(SCREENSHOT_DIR).filePath(name + ".png"));
+    return QSet<uint32_t>(pixels.cbegin(), pixels.cend()).size() > 1;
+}
+
+void WindowsProgramTest::installsForTheUserAlone() {
+    const std::unique_ptr<QProcess> setup = wine_->start(INSTALLER_PATH, {"/S"});
+    QVERIFY(setup->waitForFinished(180000));
+    QCOMPARE(setup->exitCode(), 0);
+    QVERIFY(wine_->waitForPrograms());
+
+    for (const char* file :
+         {"velto_qel_user.exe", "ui_engine.dll", "url_launcher_plugin.dll", "Qt6Core.dll",
+          "platforms/qwindows.dll", "data/app.so", "Uninstall.exe"})
+        QVERIFY2(QFile::exists(installDir() + '/' + file), file);
+    QVERIFY(QFile::exists(startMenuEntry()));
+
+    const QHash<QString, QString> values = uninstallValues();
+    QCOMPARE(values.value("DisplayName"), QStringLiteral("Tarnel"));
+    QCOMPARE(values.value("DisplayVersion"), QStringLiteral(TARNEL_VERSION));
+    QCOMPARE(values.value("Publisher"), QStringLiteral("Tarnel"));
+    QVERIFY2(values.value("UninstallString").contains(R"(Tarnel\Uninstall.exe)"),
+             qPrintable(values.value("UninstallString")));
+    // The size in KiB, as Windows lists it: the Qt libraries alone are several megabytes.
+    bool isNumber = false;
+    QVERIFY(values.value("EstimatedSize").toUInt(&isNumber, 16) > 5000 && isNumber);
+}
+
+void WindowsProgramTest::startsPaintedAndFindsTheHub() {
+    QVERIFY(QFile::exists(installDir() + "/velto_qel_user.exe"));
+    program_ = startProgram();
+    const QRect area = waitForWindow();
+    QVERIFY2(area.isValid(), program_->errors.constData());
+    // The splash first, then the search, which finds the hub that it was given at once.
+    QTRY_VERIFY_WITH_TIMEOUT(screenshot(area, "1-splash"), startTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hubLogged("GET /api/health 200"), startTimeoutMs);
+}
+
+void WindowsProgramTest::signIn(const QRect& area, const QString& screenshots) {
+    const auto count = [this](const char* line) {
+        return hub_->output().count(line);
+    };
+    const qsizetype lookups = count("POST /api/auth/lookup-invite 200\n");
+    const qsizetype logins = count("POST /api/auth/login 200\n");
+    const char* const listings[] = {"GET /api/files/my 200\n", "GET /api/folders/tree 200\n",
+                                    "GET /api/files/shared-with-me 200\n"};
+    QList<qsizetype> listed;
+    for (const char* listing : listings)
+        listed << count(listing);
+
+    // With the hub found, the invite field has the keys, and Return sends the code; the password
+    // field of the sign-in screen has them next.
+    QTRY_VERIFY_WITH_TIMEOUT(shows(area, successColour), startTimeoutMs);
+    if (!screenshots.isEmpty())
+        QVERIFY(screenshot(area, screenshots + "-connect"));
+    QVERIFY(display_.type("velto-ana234\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/lookup-invite 200\n") > lookups, startTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!shows(area, successColour), startTimeoutMs);
+    QVERIFY(display_.type("ana-demo\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/login 200\n") > logins, startTimeoutMs);
+    // The dashboard's three listings.
+    for (int i = 0; i < 3; ++i)
+        QTRY_VERIFY2_WITH_TIMEOUT(count(listings[i]) > listed[i], listings[i], startTimeoutMs);
+}
+
+void WindowsProgramTest::signsInByKeyboard() {
+    QVERIFY(program_);
+    const QRect area = waitForWindow();
+    signIn(area, "2");
+    if (QTest::currentTestFailed())
+        return;
+    // The first card, a spreadsheet, is on the screen.
+    QTRY_VERIFY_WITH_TIMEOUT(shows(area, successColour), startTimeoutMs);
+    QVERIFY(screenshot(area, "3-dashboard"));
+}
+
+void WindowsProgramTest::deletesAFileByKeyboard() {
+    QVERIFY(program_);
+    const QRect area = waitForWindow();
+    // Tab through the bar's three buttons, the search, the upload area, the chips and the three
+    // tabs to the file list, whose first card Space opens; its sheet's sixth entry is Delete.
+    // Each key's work is done before the next is read: the sheet and the confirmation take the
+    // keys as they open.
+    const QList<uint32_t> dashboard = display_.pixels(area);
+    QVERIFY(display_.type(QString(11, '\t') + ' ' + QString(5, '\t')));
+    QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
+    QVERIFY(screenshot(area, "4-action-sheet"));
+    // The confirmation: Cancel has the keys, Delete is next.
+    QVERIFY(display_.type(" \t "));
+    QTRY_VERIFY_WITH_TIMEOUT(hub_->output().contains(QByteArrayLiteral("DELETE /api/files/")),
+                             startTimeoutMs);
+    const QByteArray output = hub_->output();
+    const qsizetype deleted = output.indexOf("DELETE /api/files/");
+    QVERIFY2(output.indexOf(" 200", deleted) == output.indexOf('\n', deleted) - 4,
+             output.mid(deleted, 40).constData());
+    stopProgram(program_);
+}
+
+void WindowsProgramTest::windowKeepsTheWindowsSettings() {
+    // A recording dwmapi.dll beside the program, for this run only, says what the window asked
+    // of the title bar; Windows' own is used otherwise.
+    const QString recorder = installDir() + "/dwmapi.dll";
+    QVERIFY(QFile::copy(Wine::binary("dwmapi.dll"), recorder));
+    QVERIFY2(wine_->probe({"set-dword",
+                           R"(Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)",
+                           "AppsUseLightTheme", "0"})
+                     .exitCode == 0,
+             "the dark choice was not set");
+    QProcessEnvironment environment;
+    environment.insert("WINEDLLOVERRIDES", QString(Wine::dllOverrides) + ";dwmapi=n");
+    auto run = startProgram(environment);
+    const QRect area = waitForWindow();
+    QVERIFY(area.isValid());
+    const QJsonObject window = wine_->window();
+    QVERIFY(window["visible"].toBool());
+    // Per-monitor DPI aware, as the program's manifest asks: version 2 of it where the system
+    // tells the versions apart (Wine 8 reports version 2 as per-monitor awareness).
+    QCOMPARE(window["dpiAwareness"].toInt(), 2);
+    const QJsonObject resources =
+        wine_->probe({"resources", Wine::windowsPath(installDir() + "/velto_qel_user.exe")}).output;
+    QVERIFY(resources["manifest"].toString().contains(
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+        "PerMonitorV2</dpiAwareness>"));
+    // Attribute 20 is the dark title bar.
+    QTRY_VERIFY_WITH_TIMEOUT(run->printed("dwm-attribute: 20 1 (4 bytes)"), startTimeoutMs);
+
+    // Signed in again, the PDF tools page: the navigation bar's second item, after the list and
+    // the bar's first item.
+    signIn(area);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<uint32_t> dashboard = display_.pixels(area);
+    QVERIFY(display_.type(QString(17, '\t') + ' '));
+    QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
+    QVERIFY(screenshot(area, "5-pdf-tools"));
+    stopProgram(run);
+    QVERIFY(QFile::remove(recorder));
+}
+
+void WindowsProgramTest::requestLinesReachTheConsole() {
+    auto run = startProgram({}, true);
+    const QRect area = waitForWindow();
+    QVERIFY(area.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(shows(area, successColour), startTimeoutMs);
+    QVERIFY(display_.type("velto-ben567\n"));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        run->printed("[API] POST " + hub_->baseUrl().toUtf8() + "/api/auth/lookup-invite"),
+        run->output.constData(), startTimeoutMs);
+    stopProgram(run);
+}
+
+void WindowsProgramTest::uninstallLeavesNothingBehind() {
+    QVERIFY(QFile::exists(installDir() + "/Uninstall.exe"));
+    const std::unique_ptr<QProcess> uninstall =
+        wine_->start(installDir() + "/Uninstall.exe", {"/S"});
+    QVERIFY(uninstall->waitForFinished(120000));
+    // The uninstaller runs from a copy of itself in the temporary folder, and ends after this.
+    QVERIFY(wine_->waitForPrograms());
+
+    QVERIFY(!QFileInfo::exists(installDir()));
+    QVERIFY(!QFileInfo::exists(startMenuEntry()));
+    QVERIFY(uninstallValues().isEmpty());
+    // Nothing of the program in the prefix's files or registry.
+    QDirIterator files(INSTALL_PREFIX, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QVERIFY2(!QFileInfo(path).fileName().contains("tarnel", Qt::CaseInsensitive) &&
+                     !QFileInfo(path).fileName().contains("velto", Qt::CaseInsensitive),
+                 qPrintable(path));
+    }
+    for (const char* hive : {"/user.reg", "/system.reg"}) {
+        QFile registry(INSTALL_PREFIX + QString(hive));
+        QVERIFY(registry.open(QIODevice::ReadOnly));
+        const QByteArray text = registry.readAll();
+        QVERIFY2(!text.contains("Tarnel") && !text.contains("velto_qel_user"), hive);
+    }
+}
+
+QTEST_GUILESS_MAIN(WindowsProgramTest)
+#include "windows_program_test.moc"

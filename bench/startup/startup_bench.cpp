@@ -3,6 +3,10 @@
 // private X server.
 //
 //   startup_bench [runs] [program]
+//   startup_bench --wine PREFIX PROGRAM_EXE BARE_WINDOW_EXE [runs]
+//
+// With --wine, the Windows program (installed in the Wine prefix PREFIX) and a bare Qt window
+// built with the same Windows SDK, both under Wine, with the prefix's server kept running.
 //
 // "First frame" is the moment the screen under the window changes: the benchmark reads a few
 // pixels of the window's area until one of them differs from what was there before the start.
@@ -41,6 +45,7 @@ struct Screen {
 
 // Milliseconds from the start of `program` to its first frame; nothing if none came in 20 s.
 std::optional<double> timeToFirstFrame(X11Display& display, const QString& program,
+                                       const QStringList& arguments,
                                        const QProcessEnvironment& environment) {
     Screen screen{display};
     const auto before = screen.read();
@@ -50,7 +55,7 @@ std::optional<double> timeToFirstFrame(X11Display& display, const QString& progr
     process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {});
+    process.start(program, arguments);
     std::optional<double> elapsed;
     while (clock.elapsed() < 20000 && process.state() != QProcess::NotRunning) {
         if (screen.read() != before) {
@@ -77,12 +82,27 @@ void print(const char* name, const std::vector<double>& times) {
 
 } // namespace
 
+// How a program of the row is started: the command and its arguments.
+struct Start {
+    QString name;
+    QString program;
+    QStringList arguments;
+};
+
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : benchRounds(10);
-    const QString program = arguments.size() > 2 ? arguments[2] : QStringLiteral(PROGRAM_PATH);
-    const QString bare = QStringLiteral(BARE_WINDOW_PATH);
+    QStringList arguments = application.arguments().mid(1);
+    QString winePrefix;
+    if (arguments.value(0) == u"--wine") {
+        if (arguments.size() < 4) {
+            std::fprintf(stderr,
+                         "usage: startup_bench --wine PREFIX PROGRAM_EXE BARE_EXE [runs]\n");
+            return 2;
+        }
+        winePrefix = arguments.value(1);
+    }
+    const QString runsArgument = winePrefix.isEmpty() ? arguments.value(0) : arguments.value(4);
+    const int rounds = runsArgument.isEmpty() ? benchRounds(10) : std::max(1, runsArgument.toInt());
 
     X11Display display;
     if (!display.isRunning()) {
@@ -99,16 +119,39 @@ int main(int argc, char** argv) {
     // Hub discovery after the splash probes only a closed loopback port, never the network.
     environment.insert("TARNEL_HUB_CANDIDATES", "http://127.0.0.1:9");
 
-    std::fprintf(stderr, "%s\n%d runs each, in turns, after one unmeasured run each\n",
-                 qPrintable(program), runs);
+    Start program{"velto_qel_user", arguments.value(1, QStringLiteral(PROGRAM_PATH)), {}};
+    Start bare{"bare Qt window", QStringLiteral(BARE_WINDOW_PATH), {}};
+    QString measure = QStringLiteral("start-up");
+    QString where = QStringLiteral("Xvfb");
+    QProcess server;
+    if (!winePrefix.isEmpty()) {
+        environment.insert("WINEPREFIX", winePrefix);
+        environment.insert("WINEDEBUG", "-all");
+        environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d");
+        environment.remove("QT_QPA_PLATFORM");
+        program = {"velto_qel_user.exe", "wine", {arguments.value(2)}};
+        bare = {"bare_window.exe", "wine", {arguments.value(3)}};
+        measure = QStringLiteral("start-up, Windows");
+        where = QStringLiteral("Wine on Xvfb");
+        // The prefix's server stays between the runs, as a desktop's session does.
+        server.setProcessEnvironment(environment);
+        server.start("wineserver", {"-p"});
+        server.waitForFinished(30000);
+    }
+
+    std::fprintf(
+        stderr, "%s\n%d runs each, in turns, after one unmeasured run each\n",
+        qPrintable((program.arguments.isEmpty() ? program.program : program.arguments.value(0))),
+        rounds);
     std::vector<double> programTimes;
     std::vector<double> bareTimes;
-    for (int run = -1; run < runs; ++run) {
-        const auto programTime = timeToFirstFrame(display, program, environment);
-        const auto bareTime = timeToFirstFrame(display, bare, environment);
+    for (int run = -1; run < rounds; ++run) {
+        const auto programTime =
+            timeToFirstFrame(display, program.program, program.arguments, environment);
+        const auto bareTime = timeToFirstFrame(display, bare.program, bare.arguments, environment);
         if (!programTime || !bareTime) {
             std::fprintf(stderr, "no first frame from %s\n",
-                         qPrintable(programTime ? bare : program));
+                         qPrintable(programTime ? bare.name : program.name));
             return 1;
         }
         if (run >= 0) {
@@ -116,11 +159,16 @@ int main(int argc, char** argv) {
             bareTimes.push_back(*bareTime);
         }
     }
-    print("velto_qel_user", programTimes);
-    print("bare Qt window", bareTimes);
-    const double programMs = median(programTimes);
-    const double bareMs = median(bareTimes);
-    printRatioRow(QStringLiteral("start-up"), programMs, bareMs, QStringLiteral("ms"), 1.3,
-                  QStringLiteral("to the first frame under Xvfb, median of %1 runs").arg(runs));
+    if (!winePrefix.isEmpty()) {
+        QProcess stop;
+        stop.setProcessEnvironment(environment);
+        stop.start("wineserver", {"-k"});
+        stop.waitForFinished(30000);
+    }
+    print(qPrintable(program.name), programTimes);
+    print(qPrintable(bare.name), bareTimes);
+    printRatioRow(
+        measure, median(programTimes), median(bareTimes), QStringLiteral("ms"), 1.3,
+        QStringLiteral("to the first frame under %1, median of %2 runs").arg(where).arg(rounds));
     return 0;
 }

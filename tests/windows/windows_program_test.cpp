@@ -213,10 +213,32 @@ bool WindowsProgramTest::screenshot(const QRect& area, const QString& name) {
 }
 
 void WindowsProgramTest::installsForTheUserAlone() {
+    // An earlier version first, made here from the same folder, with a file of its own: the
+    // installer replaces it.
+    QTemporaryDir earlier;
+    QVERIFY(earlier.isValid());
+    const QString earlierSetup = earlier.filePath("Tarnel-Setup-1.0.9.exe");
+    QProcess makensis;
+    makensis.start("makensis",
+                   {"-V1", "-DVERSION=1.0.9", "-DLAYOUT=" WINDOWS_LAYOUT, "-DICON=" PROGRAM_ICON,
+                    "-DOUTFILE=" + earlierSetup, INSTALLER_SCRIPT});
+    QVERIFY(makensis.waitForFinished(300000));
+    QVERIFY2(makensis.exitCode() == 0, makensis.readAllStandardError().constData());
+    {
+        const std::unique_ptr<QProcess> setup = wine_->start(earlierSetup, {"/S"});
+        QVERIFY(setup->waitForFinished(180000));
+        QCOMPARE(setup->exitCode(), 0);
+    }
+    QCOMPARE(uninstallValues().value("DisplayVersion"), QStringLiteral("1.0.9"));
+    QFile earlierOnly(installDir() + "/data/assets/from-1.0.9.txt");
+    QVERIFY(earlierOnly.open(QIODevice::WriteOnly));
+    earlierOnly.close();
+
     const std::unique_ptr<QProcess> setup = wine_->start(INSTALLER_PATH, {"/S"});
     QVERIFY(setup->waitForFinished(180000));
     QCOMPARE(setup->exitCode(), 0);
     QVERIFY(wine_->waitForPrograms());
+    QVERIFY(!earlierOnly.exists());
 
     for (const char* file :
          {"velto_qel_user.exe", "ui_engine.dll", "url_launcher_plugin.dll", "Qt6Core.dll",
@@ -322,6 +344,11 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     QVERIFY(area.isValid());
     const QJsonObject window = wine_->window();
     QVERIFY(window["visible"].toBool());
+    // Shown with the engine's view in it, filling the client area.
+    QCOMPARE(window["childClass"].toString(), QStringLiteral("UiEngineView"));
+    QVERIFY(window["childVisible"].toBool());
+    QCOMPARE(window["childWidth"].toInt(), window["clientWidth"].toInt());
+    QCOMPARE(window["childHeight"].toInt(), window["clientHeight"].toInt());
     // Per-monitor DPI aware, as the program's manifest asks: version 2 of it where the system
     // tells the versions apart (Wine 8 reports version 2 as per-monitor awareness).
     QCOMPARE(window["dpiAwareness"].toInt(), 2);

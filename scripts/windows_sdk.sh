@@ -57,6 +57,14 @@ tarnel_sdk_fetch() {
   echo "Fetching the source packages ${missing[*]} ($tarnel_sdk_suite)" >&2
   tarnel_sdk_apt -qq update
   (cd "$sources" && tarnel_sdk_apt -qq source --download-only "${missing[@]}")
+  # Qt's parts and its host tools must be one release: a suite that moved on stops here.
+  for package in qt6-base qt6-svg; do
+    compgen -G "$sources/${package}_${tarnel_sdk_qt_version}[+-]*.dsc" >/dev/null || {
+      echo "The $tarnel_sdk_suite source of $package is not Qt $tarnel_sdk_qt_version:" \
+        "$(cd "$sources" && ls ${package}_*.dsc); update the recipe in ${BASH_SOURCE[0]}" >&2
+      return 1
+    }
+  done
 }
 
 # tarnel_sdk_unpack PACKAGE DIR: the upstream tarball of PACKAGE, unpacked into DIR.
@@ -154,7 +162,7 @@ tarnel_sdk_qtbase() {
     -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_doubleconversion=OFF \
     -DFEATURE_system_libb2=OFF -DFEATURE_freetype=OFF -DFEATURE_dynamicgl=OFF \
-    -DFEATURE_direct2d=OFF -DFEATURE_tuiotouch=OFF -DFEATURE_networklistmanager=OFF \
+    -DFEATURE_tuiotouch=OFF -DFEATURE_networklistmanager=OFF \
     >"$sdk/logs/qtbase-configure.log"
   cmake --build "$build" --parallel "$(tarnel_sdk_jobs)" >"$sdk/logs/qtbase-build.log"
   cmake --install "$build" >"$sdk/logs/qtbase-install.log"

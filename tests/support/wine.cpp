@@ -12,8 +12,11 @@ Wine::Wine(const QString& display, const QString& prefix)
     , prefix_(prefix) {}
 
 Wine::~Wine() {
-    if (!serverStarted_)
-        return;
+    if (serverStarted_)
+        stop();
+}
+
+void Wine::stop() const {
     QProcess stop;
     stop.setProcessEnvironment(environment());
     stop.start(WINESERVER_PROGRAM, {"--kill"});

@@ -35,6 +35,8 @@ public:
     [[nodiscard]] std::unique_ptr<QProcess> start(const QString& program,
                                                   const QStringList& arguments = {},
                                                   const QProcessEnvironment& extra = {}) const;
+    // Ends every program of the prefix and its server, also those of an earlier run.
+    void stop() const;
     // Waits until every program of the prefix has ended and its server has written the registry.
     bool waitForPrograms() const;
     // Runs window_probe to its end.

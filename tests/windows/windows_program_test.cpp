@@ -102,8 +102,11 @@ void WindowsProgramTest::initTestCase() {
 
     // A prefix of this run's own, so that nothing of an earlier install is found.
     const QString prefix = QStringLiteral(INSTALL_PREFIX);
-    QVERIFY(QDir(prefix).removeRecursively());
     wine_ = std::make_unique<Wine>(display_.name(), prefix);
+    // Not under the programs of a run that did not end well.
+    if (QFileInfo::exists(prefix))
+        wine_->stop();
+    QVERIFY(QDir(prefix).removeRecursively());
     {
         const std::unique_ptr<QProcess> boot = wine_->start("wineboot", {"--init"});
         QVERIFY(boot->waitForFinished(180000));
@@ -291,7 +294,9 @@ void WindowsProgramTest::signIn(const QRect& area, const QString& screenshots) {
     QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/login 200\n") > logins, startTimeoutMs);
     // The dashboard's three listings.
     for (int i = 0; i < 3; ++i)
-        QTRY_VERIFY2_WITH_TIMEOUT(count(listings[i]) > listed[i], listings[i], startTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(count(listings[i]) > listed[i],
+                                  (listings[i] + hub_->output().right(600)).constData(),
+                                  startTimeoutMs);
 }
 
 void WindowsProgramTest::signsInByKeyboard() {

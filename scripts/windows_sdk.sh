@@ -158,7 +158,7 @@ tarnel_sdk_qtbase() {
   cmake -S "$src" -B "$build" "${tarnel_sdk_qt_common[@]}" "${tarnel_sdk_cross[@]}" \
     -DFEATURE_tabletevent=OFF -DFEATURE_intelcet=OFF -DFEATURE_stack_clash_protection=OFF \
     -DFEATURE_stack_protector=OFF -DFEATURE_openssl=OFF -DFEATURE_schannel=ON \
-    -DFEATURE_sql=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF \
     -DFEATURE_system_freetype=OFF -DFEATURE_system_doubleconversion=OFF \
     -DFEATURE_system_libb2=OFF -DFEATURE_freetype=OFF -DFEATURE_dynamicgl=OFF \

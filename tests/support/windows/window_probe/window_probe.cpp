@@ -4,7 +4,7 @@
 //   window_probe window                 the top-level window titled velto_qel_user:
 //                                       {"found": false} or its outer rectangle, client size,
 //                                       visibility, child windows and keyboard focus
-//                                       and whether it is per-monitor DPI aware (v2)
+//                                       and its DPI awareness
 //   window_probe close                  closes it as the title bar's close button does
 //   window_probe send <message>         sends it colorization-changed or font-change, and waits
 //                                       until it was handled
@@ -84,19 +84,13 @@ int window() {
     // Looked up at run time, as the program does: Windows 10 1607 and later have them.
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     using GetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
-    using Equal = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
     using Awareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
     const auto getContext = reinterpret_cast<GetContext>(
         reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-    const auto equal = reinterpret_cast<Equal>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
     const auto awareness = reinterpret_cast<Awareness>(reinterpret_cast<void (*)()>(
         GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
     // 0 unaware, 1 system aware, 2 per monitor; -1 unknown.
     out.add("dpiAwareness", getContext && awareness ? long(awareness(getContext(top))) : -1L);
-    out.add("perMonitorAwareV2",
-            getContext && equal &&
-                equal(getContext(top), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
 
     long children = 0;
     for (HWND child = GetWindow(top, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {

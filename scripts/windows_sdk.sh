@@ -198,6 +198,12 @@ tarnel_sdk_qcoro() {
 tarnel_windows_sdk() {
   tarnel_sdk_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   sdk=$(tarnel_sdk_dir)
+  # Qt's CMake files hold the absolute paths they were built at, so an SDK moved or copied from
+  # another folder does not work: it is built again.
+  if [ -e "$sdk/stamps/done" ] && [ "$(cat "$sdk/stamps/done")" != "$sdk" ]; then
+    echo "The Windows SDK in $sdk was built in another folder; building it again" >&2
+    rm -rf "$sdk/stamps" "$sdk/host" "$sdk/qt" "$sdk/include" "$sdk/work"
+  fi
   if [ ! -e "$sdk/stamps/done" ]; then
     mkdir -p "$sdk/logs"
     local started=$SECONDS
@@ -213,7 +219,7 @@ tarnel_windows_sdk() {
     tarnel_sdk_step qcoro tarnel_sdk_qcoro
     trap - ERR
     rm -rf "$sdk/work"
-    touch "$sdk/stamps/done"
+    echo "$sdk" >"$sdk/stamps/done"
     echo "== Windows SDK built in $((SECONDS - started)) s: $sdk" >&2
   fi
   tarnel_sdk_cross_args

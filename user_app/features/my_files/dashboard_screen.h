@@ -71,7 +71,7 @@ private:
     [[nodiscard]] QWidget* _buildSearchResults();
     [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
 
-    // File actions (dashboard_file_actions.cpp): every file card opens the file's action sheet.
+    // File actions (dashboard_screen_actions.cpp): every file card opens the file's action sheet.
     void connectFileActions();
     void _showFileActions(const QJsonObject& file);
     void _viewFile(const QJsonObject& file);

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] std::optional<qint64> currentFolderId() const { return _currentFolderId; }
     // Selects the tab of the tabs view: 0 Mine, 1 Shared, 2 Upload.
     [[nodiscard]] TabController* tabController() const { return _tabController; }
+    // What the app bar's Notifications button opens; the navigation sets it.
+    void setOnOpenNotifications(std::function<void()> open);
 
 private:
     void setState(const std::function<void()>& change);
@@ -62,8 +64,8 @@ private:
     QCoro::Task<> searchAgain();
 
     [[nodiscard]] QWidget* buildAppBar();
-    // The app bar's buttons: the notifications page, the password dialog, the developer info.
-    void openNotifications();
+    // The app bar's buttons: the password dialog and the developer info (the notifications
+    // page is the navigation's).
     QCoro::Task<> openChangePassword();
     void openDeveloperInfo();
     [[nodiscard]] QWidget* _buildFileTabs();
@@ -91,6 +93,7 @@ private:
 
     // What the screen is given.
     ApiService& m_api;
+    std::function<void()> m_openNotifications;
 
     // State, by the design's names.
     QJsonArray _myFiles;

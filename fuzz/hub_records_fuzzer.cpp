@@ -3,6 +3,7 @@
 #include "features/connect/health_probe.h"
 #include "features/my_files/file_actions_sheet.h"
 #include "features/my_files/file_card.h"
+#include "features/my_files/file_record.h"
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/move_to_folder_sheet.h"
 #include "features/notifications/notification_card.h"
@@ -24,11 +25,12 @@ const QDateTime now(QDate(2024, 3, 5), QTime(10, 30), Qt::UTC);
 void readValue(const QJsonValue& value);
 
 void readRecord(const QJsonObject& record) {
-    const FileCard::Content file = FileCard::contentOf(record);
+    const FileRecord fileRecord = FileRecord::of(record);
+    const FileCard::Content file = FileCard::contentOf(fileRecord);
     static_cast<void>(FileCard::detailText(file));
-    FUZZ_CHECK(FileCard::nameOf(record) == file.name);
+    FUZZ_CHECK(fileRecord.name == file.name);
     for (const bool own : {false, true})
-        static_cast<void>(FileActionsSheet::actionsFor(record, own));
+        static_cast<void>(FileActionsSheet::actionsFor(fileRecord, own));
     static_cast<void>(FolderChipsRow::labelOf(record));
     static_cast<void>(NotificationCard::contentOf(record, now));
     static_cast<void>(NotificationCard::idOf(record));

@@ -2,19 +2,21 @@
 
 #include "core/theme.h"
 #include "core/ui/navigation_bar.h"
+#include "core/ui/pushed_page.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/notifications/notifications_screen.h"
 #include "features/pdf_tools/pdf_tools_screen.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     : QWidget(parent)
-    , _api(api)
+    , m_api(api)
     , m_body(new QStackedWidget)
-    , m_files(new DashboardScreen(_api))
-    , m_alerts(new NotificationsScreen(_api))
+    , m_files(new DashboardScreen(m_api))
+    , m_alerts(new NotificationsScreen(m_api))
     , m_bar(new NavigationBar({
           {tr("Files"), QStringLiteral("folder_outline"), QStringLiteral("folder")},
           {tr("PDF Tools"), QStringLiteral("picture_as_pdf_outline"),
@@ -26,7 +28,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
 
     // All three are made at once, so each starts its own loading as soon as the user is in.
     m_body->addWidget(m_files);
-    m_body->addWidget(new PdfToolsScreen(_api));
+    m_body->addWidget(new PdfToolsScreen(m_api));
     m_body->addWidget(m_alerts);
 
     auto* layout = new QVBoxLayout(this);
@@ -36,6 +38,7 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     layout->addWidget(m_bar);
     connect(m_bar, &NavigationBar::tapped, this,
             [this](int index) { setState([&] { _currentIndex = index; }); });
+    m_files->setOnOpenNotifications([this] { openNotifications(); });
     refresh();
 }
 
@@ -53,4 +56,16 @@ void DashboardWithNav::setState(const std::function<void()>& change) {
 void DashboardWithNav::refresh() {
     m_body->setCurrentIndex(_currentIndex);
     m_bar->setCurrentIndex(_currentIndex);
+}
+
+void DashboardWithNav::openNotifications() {
+    // A fresh screen on each push; closing it reloads nothing behind it.
+    auto* page = new PushedPage(this);
+    auto* screen = new NotificationsScreen(m_api);
+    screen->setOnBack([page = QPointer<PushedPage>(page)] {
+        if (page)
+            page->back();
+    });
+    page->setContent(screen);
+    page->open();
 }

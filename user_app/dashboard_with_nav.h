@@ -32,8 +32,10 @@ public:
 private:
     void setState(const std::function<void()>& change);
     void refresh();
+    // The notifications as a page of their own over the navigation, for the Files screen's bell.
+    void openNotifications();
 
-    ApiService& _api;
+    ApiService& m_api;
     int _currentIndex = filesPage;
 
     QStackedWidget* m_body;

@@ -278,7 +278,7 @@ void DashboardTest::iconAndColourFollowTheExtension() {
     QFETCH(QString, icon);
     QFETCH(QColor, color);
     const FileCard::Content content =
-        FileCard::contentOf(QJsonObject{{QStringLiteral("filename"), filename}});
+        FileCard::contentOf(FileRecord::of(QJsonObject{{QStringLiteral("filename"), filename}}));
     QCOMPARE(content.icon, icon);
     QCOMPARE(content.color, color);
 }
@@ -336,7 +336,8 @@ void DashboardTest::cardReadsRecordsDefensively() {
     QFETCH(QString, size);
     QFETCH(QString, owner);
     QFETCH(bool, locked);
-    const FileCard::Content content = FileCard::contentOf(QJsonDocument::fromJson(record).object());
+    const FileCard::Content content =
+        FileCard::contentOf(FileRecord::of(QJsonDocument::fromJson(record).object()));
     QCOMPARE(content.name, name);
     QCOMPARE(content.sizeText, size);
     QCOMPARE(content.owner.value_or(QStringLiteral("-")), owner);
@@ -374,8 +375,8 @@ void DashboardTest::screenReadersReadWhatTheCardsPaint() {
     // The name as the card's name, the detail line it paints (size, then owner) as description.
     QCOMPARE(card->text(QAccessible::Name), QStringLiteral("c.xlsx"));
     QCOMPARE(card->text(QAccessible::Description), QStringLiteral("5 B • Ana"));
-    const FileCard::Content mine = FileCard::contentOf(
-        QJsonDocument::fromJson(R"({"filename": "b.docx", "file_size": 2048})").object());
+    const FileCard::Content mine = FileCard::contentOf(FileRecord::of(
+        QJsonDocument::fromJson(R"({"filename": "b.docx", "file_size": 2048})").object()));
     QCOMPARE(FileCard::detailText(mine), QStringLiteral("2.0 KB"));
 }
 

@@ -1,4 +1,5 @@
-// The file actions of the dashboard against the fake hub: the action sheet, View, Edit, Delete.
+// The file actions of the dashboard against the fake hub: the action sheet, View, Edit, Delete,
+// Share, Send and Move, and the refusal of every one on a file that has no valid id.
 #include "core/theme.h"
 #include "core/ui/button.h"
 #include "core/ui/chip.h"
@@ -78,6 +79,8 @@ private slots:
     void failedDeleteShowsTheErrorAndReloadsNothing();
     void shareAndSendOpenForTheFile_data();
     void shareAndSendOpenForTheFile();
+    void actionsOnAFileWithoutAValidIdAreRefused_data();
+    void actionsOnAFileWithoutAValidIdAreRefused();
     void moveSheetListsTheTreeDepthFirst();
     void moveSendsTheChosenTarget_data();
     void moveSendsTheChosenTarget();
@@ -433,32 +436,16 @@ void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing() {
 
 void FileActionsTest::shareAndSendOpenForTheFile_data() {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QJsonValue>("id");
-    QTest::addColumn<QString>("message"); // empty when the sheet or dialog opens
-    QTest::newRow("share") << "Share with user" << QJsonValue(1) << "";
-    QTest::newRow("send") << "Send to Office ID" << QJsonValue(1) << "";
-    QTest::newRow("share, id not a whole number")
-        << "Share with user" << QJsonValue("1")
-        << "This file cannot be shared: the hub gave it no valid id";
-    QTest::newRow("send, id not a whole number")
-        << "Send to Office ID" << QJsonValue(1.5)
-        << "This file cannot be sent: the hub gave it no valid id";
+    QTest::newRow("share") << "Share with user";
+    QTest::newRow("send") << "Send to Office ID";
 }
 
 void FileActionsTest::shareAndSendOpenForTheFile() {
     QFETCH(QString, entry);
-    QFETCH(QJsonValue, id);
-    QFETCH(QString, message);
-    m_hub->route("GET", myPath, ok(listAnswer({QJsonObject{{"id", id}, {"filename", "a.pdf"}}})));
+    m_hub->route("GET", myPath, ok(listAnswer({QJsonObject{{"id", 1}, {"filename", "a.pdf"}}})));
     m_hub->route("GET", QStringLiteral("/api/admin/users"), ok(R"({"users": []})"));
     open();
     QVERIFY(choose(list("mineList"), 0, entry));
-    if (!message.isEmpty()) {
-        QCOMPARE(snackText(), message);
-        QVERIFY(!m_screen->findChild<ShareModal*>());
-        QVERIFY(!m_screen->findChild<SendByOfficeIdDialog*>());
-        return;
-    }
     const bool share = entry == QStringLiteral("Share with user");
     Overlay* opened = share ? static_cast<Overlay*>(m_screen->findChild<ShareModal*>())
                             : m_screen->findChild<SendByOfficeIdDialog*>();
@@ -470,6 +457,39 @@ void FileActionsTest::shareAndSendOpenForTheFile() {
         QCOMPARE(overlay->isVisible(), overlay == opened);
     if (share)
         QVERIFY(m_hub->waitForRequests(4)); // the user list, at once
+}
+
+// --- A file without a valid id ----------------------------------------------------------------
+
+void FileActionsTest::actionsOnAFileWithoutAValidIdAreRefused_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QJsonValue>("id"); // undefined: no id at all
+    QTest::newRow("view, no id") << "View" << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("edit, id null") << "Edit" << QJsonValue(QJsonValue::Null);
+    QTest::newRow("send, id not a whole number") << "Send to Office ID" << QJsonValue(1.5);
+    QTest::newRow("share, id as text") << "Share with user" << QJsonValue("1");
+    QTest::newRow("move, id beyond qint64") << "Move to folder" << QJsonValue(1e19);
+    QTest::newRow("delete, id as text") << "Delete" << QJsonValue("1");
+    QTest::newRow("delete, id a list") << "Delete" << QJsonValue(QJsonArray{1});
+}
+
+void FileActionsTest::actionsOnAFileWithoutAValidIdAreRefused() {
+    QFETCH(QString, entry);
+    QFETCH(QJsonValue, id);
+    QJsonObject record{{"filename", "a.pdf"}};
+    if (!id.isUndefined())
+        record.insert(QStringLiteral("id"), id);
+    m_hub->route("GET", myPath, ok(listAnswer({record})));
+    m_hub->route("DELETE", QStringLiteral("/api/files/1"), ok(R"({"message": "deleted"})"));
+    open();
+    const int requests = int(m_hub->requests().size());
+    // Its own file still: the sheet offers all six.
+    QVERIFY(choose(list("mineList"), 0, entry));
+    QCOMPARE(snackText(), QStringLiteral("This file cannot be sent: the hub gave it no valid id"));
+    for (const Overlay* overlay : m_screen->findChildren<Overlay*>())
+        QVERIFY(!overlay->isVisible());
+    QVERIFY(m_hub->passSentinel());
+    QCOMPARE(m_hub->requests().size(), requests);
 }
 
 // --- Move -------------------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "core/ui/chip.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/progress_ring.h"
-#include "core/ui/pushed_page.h"
 #include "core/ui/search_field.h"
 #include "core/ui/snack_bar.h"
 #include "core/ui/swipe_pages.h"
@@ -16,7 +15,6 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/upload_tab.h"
-#include "features/notifications/notifications_screen.h"
 #include "services/hub_json.h"
 #include "services/hub_outcome.h"
 #include "widgets/change_password_dialog.h"
@@ -92,7 +90,8 @@ QWidget* DashboardScreen::buildAppBar() {
     const std::tuple<const char*, QString, std::function<void()>> actions[] = {
         {"notifications_outline", tr("Notifications"),
          [this] {
-             openNotifications();
+             if (m_openNotifications)
+                 m_openNotifications();
          }},
         {"lock_outline", tr("Change Password"),
          [this] {
@@ -112,16 +111,8 @@ QWidget* DashboardScreen::buildAppBar() {
     return bar;
 }
 
-void DashboardScreen::openNotifications() {
-    // A fresh screen on each push; closing it reloads nothing here.
-    auto* page = new PushedPage(this);
-    auto* screen = new NotificationsScreen(m_api);
-    screen->setOnBack([page = QPointer<PushedPage>(page)] {
-        if (page)
-            page->back();
-    });
-    page->setContent(screen);
-    page->open();
+void DashboardScreen::setOnOpenNotifications(std::function<void()> open) {
+    m_openNotifications = std::move(open);
 }
 
 QCoro::Task<> DashboardScreen::openChangePassword() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/latest_request.h"
+#include "features/my_files/file_record.h"
 #include "services/api_service.h"
 
 #include <QColor>
@@ -13,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class BreadcrumbBar;
+enum class FileAction;
 class FileList;
 class FolderChipsRow;
 class IconButton;
@@ -42,6 +44,8 @@ public:
     [[nodiscard]] std::optional<qint64> currentFolderId() const { return _currentFolderId; }
     // Selects the tab of the tabs view: 0 Mine, 1 Shared, 2 Upload.
     [[nodiscard]] TabController* tabController() const { return _tabController; }
+    // What the app bar's Notifications button opens; the navigation sets it.
+    void setOnOpenNotifications(std::function<void()> open);
 
 private:
     void setState(const std::function<void()>& change);
@@ -62,8 +66,8 @@ private:
     QCoro::Task<> searchAgain();
 
     [[nodiscard]] QWidget* buildAppBar();
-    // The app bar's buttons: the notifications page, the password dialog, the developer info.
-    void openNotifications();
+    // The app bar's buttons: the password dialog and the developer info (the notifications
+    // page is the navigation's).
     QCoro::Task<> openChangePassword();
     void openDeveloperInfo();
     [[nodiscard]] QWidget* _buildFileTabs();
@@ -71,17 +75,21 @@ private:
     [[nodiscard]] QWidget* _buildSearchResults();
     [[nodiscard]] FileList* _buildFileList(const QString& emptyMessage);
 
-    // File actions (dashboard_file_actions.cpp): every file card opens the file's action sheet.
+    // File actions (dashboard_screen_actions.cpp): every file card opens the file's action sheet.
     void connectFileActions();
-    void _showFileActions(const QJsonObject& file);
-    void _viewFile(const QJsonObject& file);
-    void _editFile(const QJsonObject& file);
-    QCoro::Task<> _deleteFile(QJsonObject file);
-    void _showMoveToFolder(const QJsonObject& file);
-    void _shareFile(const QJsonObject& file);
-    void sendFile(const QJsonObject& file);
-    // Moves `file` into `folder`, or to the root when there is none.
-    void moveFile(const QJsonObject& file, const std::optional<QJsonObject>& folder);
+    // Whether `file` is one of the user's own files.
+    [[nodiscard]] bool isOwn(const FileRecord& file) const;
+    void _showFileActions(const FileRecord& file);
+    // Runs what the user chose on the sheet; on a file without an id, nothing but a message.
+    void act(const FileRecord& file, FileAction action);
+    void _viewFile(const FileRecord& file);
+    void _editFile(const FileRecord& file);
+    QCoro::Task<> _deleteFile(qint64 id, QString name);
+    void _showMoveToFolder(qint64 id);
+    void _shareFile(qint64 id, const QString& name);
+    void sendFile(qint64 id, const QString& name);
+    // Moves the file into `folder`, or to the root when there is none.
+    void moveFile(qint64 id, const std::optional<QJsonObject>& folder);
     // Awaits a change on the hub; then reloads the lists and shows `success`, or shows
     // `failureFormat` with the error's text and reloads nothing.
     QCoro::Task<> changeThenReload(QCoro::Task<QJsonObject> request, QString success,
@@ -91,6 +99,7 @@ private:
 
     // What the screen is given.
     ApiService& m_api;
+    std::function<void()> m_openNotifications;
 
     // State, by the design's names.
     QJsonArray _myFiles;

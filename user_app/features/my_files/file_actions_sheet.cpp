@@ -2,7 +2,6 @@
 
 #include "core/theme.h"
 #include "core/ui/list_item.h"
-#include "features/my_files/file_card.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -42,24 +41,23 @@ Entry entryOf(FileAction action) {
 
 } // namespace
 
-QList<FileAction> FileActionsSheet::actionsFor(const QJsonObject& file, bool own) {
+QList<FileAction> FileActionsSheet::actionsFor(const FileRecord& file, bool own) {
     if (own)
         return {FileAction::View,  FileAction::Edit, FileAction::Send,
                 FileAction::Share, FileAction::Move, FileAction::Delete};
-    const bool mayEdit = file.value(QStringLiteral("permission_type")) == QStringLiteral("edit");
-    if (mayEdit)
+    if (file.mayEdit())
         return {FileAction::View, FileAction::Edit, FileAction::Send};
     return {FileAction::View, FileAction::Send};
 }
 
-FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject& file, bool own)
+FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const FileRecord& file, bool own)
     : BottomSheet(anyWidgetInWindow) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, kBottomPadding);
     layout->setSpacing(0);
 
-    QLabel* title = createTitle(FileCard::nameOf(file));
+    QLabel* title = createTitle(file.name);
     title->setObjectName(QStringLiteral("sheetTitle"));
     layout->addWidget(title);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ui/bottom_sheet.h"
+#include "features/my_files/file_record.h"
 
-#include <QJsonObject>
 #include <QList>
 
 class ListItem;
@@ -20,9 +20,9 @@ public:
 
     // The entries for `file`, in order: all six for one of the user's own files; for one shared
     // with them, View and Send, with Edit between them when they may edit it.
-    [[nodiscard]] static QList<FileAction> actionsFor(const QJsonObject& file, bool own);
+    [[nodiscard]] static QList<FileAction> actionsFor(const FileRecord& file, bool own);
 
-    FileActionsSheet(QWidget* anyWidgetInWindow, const QJsonObject& file, bool own);
+    FileActionsSheet(QWidget* anyWidgetInWindow, const FileRecord& file, bool own);
 
     [[nodiscard]] QList<ListItem*> entries() const { return m_entries; }
 

@@ -2,11 +2,8 @@
 
 #include "core/ui/icon.h"
 #include "core/ui/text_style.h"
-#include "services/hub_json.h"
 
 #include <QFontMetricsF>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
@@ -14,25 +11,6 @@
 namespace {
 
 const QString ownerPrefix = QStringLiteral("• ");
-
-QString ownerText(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-    case QJsonValue::Bool:
-        // Shown as JSON writes it, so that an odd record still reads as what the hub sent.
-        return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
-            .mid(1)
-            .chopped(1);
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
-}
 
 QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
@@ -42,26 +20,19 @@ QFont pixelFont(QFont font, int pixelSize, QFont::Weight weight) {
 
 } // namespace
 
-QString FileCard::nameOf(const QJsonObject& file) {
-    return HubJson::text(file.value(QStringLiteral("filename")));
-}
-
 QString FileCard::extensionOf(const QString& name) {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
 }
 
-FileCard::Content FileCard::contentOf(const QJsonObject& file) {
+FileCard::Content FileCard::contentOf(const FileRecord& file) {
     Content content;
-    content.name = nameOf(file);
+    content.name = file.name;
     const QString extension = extensionOf(content.name);
     content.icon = _getFileIcon(extension);
     content.color = _getFileColor(extension);
-    content.sizeText =
-        _formatSize(HubJson::integer(file.value(QStringLiteral("file_size"))).value_or(0));
-    const QJsonValue owner = file.value(QStringLiteral("owner_name"));
-    if (!owner.isUndefined() && !owner.isNull())
-        content.owner = ownerText(owner);
-    content.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
+    content.sizeText = _formatSize(file.size);
+    content.owner = file.owner;
+    content.locked = file.locked;
     return content;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/theme.h"
+#include "features/my_files/file_record.h"
 
 #include <QColor>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -12,8 +11,7 @@
 class QFont;
 class QPainter;
 
-// The card that stands for one file record in every file list. Records come from the hub as they
-// are; a key of the wrong type shows as if it were absent, so no record can break a list.
+// The card that stands for one file record in every file list.
 class FileCard {
 public:
     // What the card shows.
@@ -41,12 +39,10 @@ public:
     // The chevron's glyph has room of its own inside its box.
     static constexpr int kTrailingPadding = 8;
 
-    [[nodiscard]] static Content contentOf(const QJsonObject& file);
+    [[nodiscard]] static Content contentOf(const FileRecord& file);
     // The detail line as the card paints it (the size, then "• owner"), for screen readers.
     [[nodiscard]] static QString detailText(const Content& content);
 
-    // The file name, or empty when `filename` is absent or not text.
-    [[nodiscard]] static QString nameOf(const QJsonObject& file);
     // The text after the last "." of `name` in lower case; the whole name without a dot.
     [[nodiscard]] static QString extensionOf(const QString& name);
 

@@ -63,6 +63,6 @@ void FileCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QMargins room = Card::shadowMargins();
     painter->drawPixmap(card.topLeft() - QPoint(room.left(), room.top()),
                         cardSurface(card.size(), layer, dpr));
-    const QJsonObject record = index.data(FileListModel::RecordRole).toJsonObject();
-    FileCard::paintContent(*painter, card, FileCard::contentOf(record), option.font);
+    const FileRecord file = FileRecord::of(index.data(FileListModel::RecordRole).toJsonObject());
+    FileCard::paintContent(*painter, card, FileCard::contentOf(file), option.font);
 }

@@ -24,7 +24,7 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     m_view->setItemDelegate(new FileCardDelegate(m_view));
     m_view->setUniformItemSizes(true);
     connect(m_view, &CardListView::chosen, this,
-            [this](const QModelIndex& index) { emit fileActivated(m_model->record(index.row())); });
+            [this](const QModelIndex& index) { emit fileActivated(m_model->file(index.row())); });
 
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch();

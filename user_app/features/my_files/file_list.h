@@ -2,9 +2,9 @@
 
 #include "core/ui/card_list_view.h"
 #include "core/ui/refreshable_list.h"
+#include "features/my_files/file_record.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QString>
 #include <QWidget>
 
@@ -40,7 +40,7 @@ public:
 
 signals:
     // A card was clicked, or Enter was pressed on it.
-    void fileActivated(const QJsonObject& file);
+    void fileActivated(const FileRecord& file);
 
 private:
     void showCurrent();

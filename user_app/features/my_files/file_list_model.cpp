@@ -15,6 +15,10 @@ QJsonObject FileListModel::record(int row) const {
     return row >= 0 && row < m_files.size() ? m_files.at(row).toObject() : QJsonObject();
 }
 
+FileRecord FileListModel::file(int row) const {
+    return FileRecord::of(record(row));
+}
+
 int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_files.size());
 }
@@ -25,10 +29,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return FileCard::nameOf(record(index.row()));
+        return file(index.row()).name;
     case Qt::AccessibleDescriptionRole:
         // The card paints its detail line; a screen reader reads the same words.
-        return FileCard::detailText(FileCard::contentOf(record(index.row())));
+        return FileCard::detailText(FileCard::contentOf(file(index.row())));
     case RecordRole:
         return record(index.row());
     default:

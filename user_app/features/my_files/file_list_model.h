@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/my_files/file_record.h"
+
 #include <QAbstractListModel>
 #include <QJsonArray>
 
@@ -19,6 +21,8 @@ public:
     void setFiles(const QJsonArray& files);
     [[nodiscard]] const QJsonArray& files() const { return m_files; }
     [[nodiscard]] QJsonObject record(int row) const;
+    // The record of `row` as the cards and the actions read it.
+    [[nodiscard]] FileRecord file(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     // The display and accessible text is the file name.

@@ -74,7 +74,7 @@ private:
     void changeList(Tool tool, const std::function<void(QStringList&)>& change);
     void _showSnack(const QString& message);
 
-    // The jobs and the download of their results.
+    // The jobs and the download of their results (pdf_tools_screen_jobs.cpp).
     QCoro::Task<> _mergePdfs();
     QCoro::Task<> _convertGrayscale();
     // What a job does with the hub's answer: fetches the results into `folder` and tells how the

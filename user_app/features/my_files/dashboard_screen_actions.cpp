@@ -14,7 +14,6 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QUrl>
 
 namespace {
 
@@ -23,14 +22,6 @@ const QSet<QString> viewableExtensions{QStringLiteral("pdf"), QStringLiteral("jp
                                        QStringLiteral("jpeg"), QStringLiteral("png"),
                                        QStringLiteral("gif")};
 
-// The record's `id` as one segment of a request path: an integer in decimal; anything else as
-// its text, encoded, so that it can never reach another path of the hub.
-QString idSegment(const QJsonValue& id) {
-    if (const std::optional<qint64> number = HubJson::integer(id))
-        return QString::number(*number);
-    return QString::fromLatin1(QUrl::toPercentEncoding(id.toVariant().toString()));
-}
-
 } // namespace
 
 void DashboardScreen::connectFileActions() {
@@ -38,102 +29,105 @@ void DashboardScreen::connectFileActions() {
         connect(list, &FileList::fileActivated, this, &DashboardScreen::_showFileActions);
 }
 
-void DashboardScreen::_showFileActions(const QJsonObject& file) {
-    // Decided once, from the own files as they are now, whichever list the card is in.
-    const QJsonValue id = file.value(QStringLiteral("id"));
-    bool own = false;
-    for (const QJsonValue& mine : std::as_const(_myFiles))
-        own = own || mine.toObject().value(QStringLiteral("id")) == id;
+bool DashboardScreen::isOwn(const FileRecord& file) const {
+    // A record without an id is known only by all that it holds.
+    for (const QJsonValue& value : std::as_const(_myFiles)) {
+        const FileRecord mine = FileRecord::of(value.toObject());
+        if (file.id ? mine.id == file.id : mine == file)
+            return true;
+    }
+    return false;
+}
 
-    auto* sheet = new FileActionsSheet(this, file, own); // owned by the window
-    connect(sheet, &FileActionsSheet::chosen, this, [this, file](FileAction action) {
-        switch (action) {
-        case FileAction::View:
-            _viewFile(file);
-            break;
-        case FileAction::Edit:
-            _editFile(file);
-            break;
-        case FileAction::Send:
-            sendFile(file);
-            break;
-        case FileAction::Share:
-            _shareFile(file);
-            break;
-        case FileAction::Move:
-            _showMoveToFolder(file);
-            break;
-        case FileAction::Delete:
-            _deleteFile(file);
-            break;
-        }
-    });
+void DashboardScreen::_showFileActions(const FileRecord& file) {
+    // Decided once, from the own files as they are now, whichever list the card is in.
+    auto* sheet = new FileActionsSheet(this, file, isOwn(file)); // owned by the window
+    connect(sheet, &FileActionsSheet::chosen, this,
+            [this, file](FileAction action) { act(file, action); });
     sheet->open();
 }
 
-void DashboardScreen::_viewFile(const QJsonObject& file) {
-    const QString extension = FileCard::extensionOf(FileCard::nameOf(file));
+void DashboardScreen::act(const FileRecord& file, FileAction action) {
+    // The hub knows a file by its id only: without one, no action can stand for the file.
+    if (!file.id) {
+        showMessage(tr("This file cannot be sent: the hub gave it no valid id"));
+        return;
+    }
+    const qint64 id = *file.id;
+    switch (action) {
+    case FileAction::View:
+        _viewFile(file);
+        break;
+    case FileAction::Edit:
+        _editFile(file);
+        break;
+    case FileAction::Send:
+        sendFile(id, file.name);
+        break;
+    case FileAction::Share:
+        _shareFile(id, file.name);
+        break;
+    case FileAction::Move:
+        _showMoveToFolder(id);
+        break;
+    case FileAction::Delete:
+        _deleteFile(id, file.name);
+        break;
+    }
+}
+
+void DashboardScreen::_viewFile(const FileRecord& file) {
+    const QString extension = FileCard::extensionOf(file.name);
     if (viewableExtensions.contains(extension))
         showMessage(tr("Opening %1 viewer").arg(extension.toUpper()));
     else
         showMessage(tr("This file type cannot be previewed in-app"));
 }
 
-void DashboardScreen::_editFile(const QJsonObject& file) {
-    if (HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1)
+void DashboardScreen::_editFile(const FileRecord& file) {
+    if (file.locked)
         showMessage(tr("File is currently locked by another user"), Role::warning);
     else
-        showMessage(tr("Opening %1 for editing").arg(FileCard::nameOf(file)));
+        showMessage(tr("Opening %1 for editing").arg(file.name));
 }
 
-QCoro::Task<> DashboardScreen::_deleteFile(QJsonObject file) {
+QCoro::Task<> DashboardScreen::_deleteFile(qint64 id, QString name) {
     const QPointer<DashboardScreen> self(this);
     try {
         auto* dialog = new Dialog(this); // owned by the window
         dialog->setTitle(tr("Delete File"));
-        dialog->setMessage(tr("Delete \"%1\"? This cannot be undone.").arg(FileCard::nameOf(file)));
+        dialog->setMessage(tr("Delete \"%1\"? This cannot be undone.").arg(name));
         dialog->addAction(tr("Cancel"), false);
         dialog->addAction(tr("Delete"), true)->setColor(Role::danger);
         const std::optional<bool> confirmed = co_await dialog->exec();
         if (!self || confirmed != true)
             co_return;
 
-        co_await changeThenReload(m_api.deleteRequest(QStringLiteral("/api/files/") +
-                                                      idSegment(file.value(QStringLiteral("id")))),
+        co_await changeThenReload(m_api.deleteRequest(QStringLiteral("/api/files/%1").arg(id)),
                                   tr("File deleted"), tr("Delete failed: %1"));
     } catch (...) {
         // A task that nobody awaits lets nothing escape.
     }
 }
 
-void DashboardScreen::_shareFile(const QJsonObject& file) {
-    const std::optional<qint64> id = HubJson::integer(file.value(QStringLiteral("id")));
-    if (!id) {
-        showMessage(tr("This file cannot be shared: the hub gave it no valid id"));
-        return;
-    }
-    (new ShareModal(this, m_api, *id, FileCard::nameOf(file)))->open(); // owned by the window
+void DashboardScreen::_shareFile(qint64 id, const QString& name) {
+    (new ShareModal(this, m_api, id, name))->open(); // owned by the window
 }
 
-void DashboardScreen::sendFile(const QJsonObject& file) {
-    const std::optional<qint64> id = HubJson::integer(file.value(QStringLiteral("id")));
-    if (!id) {
-        showMessage(tr("This file cannot be sent: the hub gave it no valid id"));
-        return;
-    }
-    (new SendByOfficeIdDialog(this, m_api, *id, FileCard::nameOf(file)))->open();
+void DashboardScreen::sendFile(qint64 id, const QString& name) {
+    (new SendByOfficeIdDialog(this, m_api, id, name))->open();
 }
 
-void DashboardScreen::_showMoveToFolder(const QJsonObject& file) {
+void DashboardScreen::_showMoveToFolder(qint64 id) {
     auto* sheet = new MoveToFolderSheet(this, _folders); // owned by the window
-    connect(sheet, &MoveToFolderSheet::rootChosen, this, [this, file] { moveFile(file, {}); });
+    connect(sheet, &MoveToFolderSheet::rootChosen, this, [this, id] { moveFile(id, {}); });
     connect(sheet, &MoveToFolderSheet::folderChosen, this,
-            [this, file](const QJsonObject& folder) { moveFile(file, folder); });
+            [this, id](const QJsonObject& folder) { moveFile(id, folder); });
     sheet->open();
 }
 
-void DashboardScreen::moveFile(const QJsonObject& file, const std::optional<QJsonObject>& folder) {
-    const QJsonObject body{{QStringLiteral("fileId"), file.value(QStringLiteral("id"))},
+void DashboardScreen::moveFile(qint64 id, const std::optional<QJsonObject>& folder) {
+    const QJsonObject body{{QStringLiteral("fileId"), id},
                            {QStringLiteral("folderId"), folder ? folder->value(QStringLiteral("id"))
                                                                : QJsonValue(QJsonValue::Null)}};
     changeThenReload(

@@ -1,0 +1,130 @@
+// The one reader of the hub's file records, which every list, card, sheet and action uses.
+#include "features/my_files/file_record.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// The record that `json` holds, or an empty one when it is no object.
+FileRecord recordOf(const QByteArray& json) {
+    return FileRecord::of(QJsonDocument::fromJson(json).object());
+}
+
+} // namespace
+
+class FileRecordTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void idIsAWholeNumberOrNothing_data() {
+        QTest::addColumn<QByteArray>("value"); // JSON text; empty for no `id` at all
+        QTest::addColumn<std::optional<qint64>>("id");
+        const std::optional<qint64> none;
+        QTest::newRow("whole") << QByteArray("42") << std::optional<qint64>(42);
+        QTest::newRow("zero") << QByteArray("0") << std::optional<qint64>(0);
+        // The hub's ids are positive; the reader, as every id check before it, takes any.
+        QTest::newRow("negative") << QByteArray("-7") << std::optional<qint64>(-7);
+        QTest::newRow("written with a fraction of zero")
+            << QByteArray("2.0") << std::optional<qint64>(2);
+        QTest::newRow("written with an exponent")
+            << QByteArray("1e3") << std::optional<qint64>(1000);
+        QTest::newRow("beyond 2^53, exactly")
+            << QByteArray("9007199254740993") << std::optional<qint64>(9007199254740993);
+        QTest::newRow("a fraction") << QByteArray("1.5") << none;
+        QTest::newRow("beyond qint64") << QByteArray("1e19") << none;
+        QTest::newRow("below qint64") << QByteArray("-1e19") << none;
+        QTest::newRow("digits as text") << QByteArray(R"("12")") << none;
+        QTest::newRow("empty text") << QByteArray(R"("")") << none;
+        QTest::newRow("truth value") << QByteArray("true") << none;
+        QTest::newRow("null") << QByteArray("null") << none;
+        QTest::newRow("absent") << QByteArray() << none;
+        QTest::newRow("a list") << QByteArray("[1]") << none;
+        QTest::newRow("an object") << QByteArray(R"({"id": 1})") << none;
+    }
+    void idIsAWholeNumberOrNothing() {
+        QFETCH(QByteArray, value);
+        QFETCH(std::optional<qint64>, id);
+        const FileRecord record =
+            recordOf(value.isEmpty() ? QByteArray(R"({"filename": "a.pdf"})")
+                                     : R"({"filename": "a.pdf", "id": )" + value + '}');
+        QCOMPARE(record.id, id);
+        QCOMPARE(record.name, QStringLiteral("a.pdf")); // an odd id spoils no other field
+    }
+
+    void fieldsReadAsTheHubSentThem_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<std::optional<QString>>("owner");
+        QTest::addColumn<QString>("permission");
+        QTest::addColumn<bool>("mayEdit");
+        QTest::addColumn<bool>("locked");
+        const std::optional<QString> none;
+        const auto owner = [](const char* text) {
+            return std::optional<QString>(QString::fromUtf8(text));
+        };
+        QTest::newRow("every field")
+            << QByteArray(R"({"id": 1, "filename": "a.pdf", "file_size": 2048,
+                "owner_name": "Ana", "permission_type": "edit", "is_locked": 1})")
+            << "a.pdf" << qint64(2048) << owner("Ana") << "edit" << true << true;
+        QTest::newRow("no fields")
+            << QByteArray("{}") << "" << qint64(0) << none << "" << false << false;
+        QTest::newRow("every field null")
+            << QByteArray(R"({"filename": null, "file_size": null, "owner_name": null,
+                "permission_type": null, "is_locked": null})")
+            << "" << qint64(0) << none << "" << false << false;
+        QTest::newRow("every field of another type")
+            << QByteArray(R"({"filename": 42, "file_size": "2048", "permission_type": 1,
+                "is_locked": "1"})")
+            << "" << qint64(0) << none << "" << false << false;
+        QTest::newRow("size negative") << QByteArray(R"({"file_size": -5})") << "" << qint64(-5)
+                                       << none << "" << false << false;
+        QTest::newRow("size beyond qint64") << QByteArray(R"({"file_size": 1e19})") << ""
+                                            << qint64(0) << none << "" << false << false;
+        QTest::newRow("owner empty text") << QByteArray(R"({"owner_name": ""})") << "" << qint64(0)
+                                          << owner("") << "" << false << false;
+        QTest::newRow("owner a number") << QByteArray(R"({"owner_name": 1.5})") << "" << qint64(0)
+                                        << owner("1.5") << "" << false << false;
+        QTest::newRow("owner a truth value") << QByteArray(R"({"owner_name": false})") << ""
+                                             << qint64(0) << owner("false") << "" << false << false;
+        QTest::newRow("owner a list") << QByteArray(R"({"owner_name": [1, "Ana"]})") << ""
+                                      << qint64(0) << owner(R"([1,"Ana"])") << "" << false << false;
+        QTest::newRow("owner an object")
+            << QByteArray(R"({"owner_name": {"name": "Ana"}})") << "" << qint64(0)
+            << owner(R"({"name":"Ana"})") << "" << false << false;
+        QTest::newRow("shared to view") << QByteArray(R"({"permission_type": "view"})") << ""
+                                        << qint64(0) << none << "view" << false << false;
+        QTest::newRow("edit in capitals") << QByteArray(R"({"permission_type": "EDIT"})") << ""
+                                          << qint64(0) << none << "EDIT" << false << false;
+        QTest::newRow("lock written 1.0") << QByteArray(R"({"is_locked": 1.0})") << "" << qint64(0)
+                                          << none << "" << false << true;
+        QTest::newRow("lock other than 1")
+            << QByteArray(R"({"is_locked": 2})") << "" << qint64(0) << none << "" << false << false;
+        QTest::newRow("lock a truth value") << QByteArray(R"({"is_locked": true})") << ""
+                                            << qint64(0) << none << "" << false << false;
+    }
+    void fieldsReadAsTheHubSentThem() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(std::optional<QString>, owner);
+        QFETCH(QString, permission);
+        QFETCH(bool, mayEdit);
+        QFETCH(bool, locked);
+        const FileRecord record = recordOf(json);
+        QCOMPARE(record.name, name);
+        QCOMPARE(record.size, size);
+        QCOMPARE(record.owner, owner);
+        QCOMPARE(record.permission, permission);
+        QCOMPARE(record.mayEdit(), mayEdit);
+        QCOMPARE(record.locked, locked);
+    }
+};
+
+QTEST_GUILESS_MAIN(FileRecordTest)
+#include "file_record_test.moc"

@@ -1,0 +1,42 @@
+#include "features/my_files/file_record.h"
+
+#include "services/hub_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+std::optional<QString> ownerOf(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+    case QJsonValue::Bool:
+        // Shown as JSON writes it, so that an odd record still reads as what the hub sent.
+        return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1);
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+FileRecord FileRecord::of(const QJsonObject& file) {
+    FileRecord record;
+    record.id = HubJson::integer(file.value(QStringLiteral("id")));
+    record.name = HubJson::text(file.value(QStringLiteral("filename")));
+    record.size = HubJson::integer(file.value(QStringLiteral("file_size"))).value_or(0);
+    record.owner = ownerOf(file.value(QStringLiteral("owner_name")));
+    record.permission = HubJson::text(file.value(QStringLiteral("permission_type")));
+    record.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
+    return record;
+}

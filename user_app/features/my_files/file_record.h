@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// One file record of the hub, read once for every list, card, sheet and action that shows or
+// acts on a file. A field of the wrong type reads as if it were absent, so that no odd record
+// can break a screen.
+struct FileRecord {
+    // `id` when it is a whole number within qint64; a file without one cannot be named to the hub.
+    std::optional<qint64> id;
+    // `filename`, or empty.
+    QString name;
+    // `file_size` in bytes, or 0.
+    qint64 size = 0;
+    // `owner_name`: text as it is, a number, truth value, list or object as JSON writes it;
+    // nothing when it is absent or null.
+    std::optional<QString> owner;
+    // `permission_type` of a file shared with the user ("view", "edit"), or empty.
+    QString permission;
+    // Locked exactly when `is_locked` is the number 1.
+    bool locked = false;
+
+    [[nodiscard]] static FileRecord of(const QJsonObject& file);
+
+    // Whoever shared the file lets the user edit it.
+    [[nodiscard]] bool mayEdit() const { return permission == QLatin1String("edit"); }
+
+    friend bool operator==(const FileRecord&, const FileRecord&) = default;
+};

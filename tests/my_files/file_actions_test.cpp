@@ -485,7 +485,7 @@ void FileActionsTest::actionsOnAFileWithoutAValidIdAreRefused() {
     const int requests = int(m_hub->requests().size());
     // Its own file still: the sheet offers all six.
     QVERIFY(choose(list("mineList"), 0, entry));
-    QCOMPARE(snackText(), QStringLiteral("This file cannot be sent: the hub gave it no valid id"));
+    QCOMPARE(snackText(), QStringLiteral("This file cannot be used: the hub gave it no valid id"));
     for (const Overlay* overlay : m_screen->findChildren<Overlay*>())
         QVERIFY(!overlay->isVisible());
     QVERIFY(m_hub->passSentinel());

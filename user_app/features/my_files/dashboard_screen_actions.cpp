@@ -50,7 +50,7 @@ void DashboardScreen::_showFileActions(const FileRecord& file) {
 void DashboardScreen::act(const FileRecord& file, FileAction action) {
     // The hub knows a file by its id only: without one, no action can stand for the file.
     if (!file.id) {
-        showMessage(tr("This file cannot be sent: the hub gave it no valid id"));
+        showMessage(tr("This file cannot be used: the hub gave it no valid id"));
         return;
     }
     const qint64 id = *file.id;

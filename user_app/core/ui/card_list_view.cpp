@@ -3,9 +3,7 @@
 #include "core/theme.h"
 #include "core/ui/scroll_bar.h"
 
-#include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 CardListView::CardListView(int halfGap, int scrollStep, QWidget* parent)
@@ -36,12 +34,4 @@ void CardListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
-}
-
-void CardListView::cancelPress(QWidget* viewport, Qt::KeyboardModifiers modifiers, bool& sending) {
-    sending = true;
-    QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6),
-                       Qt::LeftButton, Qt::NoButton, modifiers);
-    QApplication::sendEvent(viewport, &cancel);
-    sending = false;
 }

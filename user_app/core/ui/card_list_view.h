@@ -11,11 +11,6 @@ class CardListView : public QListView {
 public:
     CardListView(int halfGap, int scrollStep, QWidget* parent = nullptr);
 
-    // The kit's list gestures watch presses on the rows: once one turns into a drag, this ends
-    // the press on `viewport` away from every row, so that it is no click. `sending` is true while
-    // the release is sent, so that the caller's own event filter lets it pass.
-    static void cancelPress(QWidget* viewport, Qt::KeyboardModifiers modifiers, bool& sending);
-
 signals:
     // A card was clicked, or Enter or Space was pressed on the current one.
     void chosen(const QModelIndex& index);

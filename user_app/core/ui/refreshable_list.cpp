@@ -1,19 +1,18 @@
 #include "core/ui/refreshable_list.h"
 
 #include "core/theme.h"
-#include "core/ui/card_list_view.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/shadow.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 // A round surface holding the ring, raised a little above the list.
 class RefreshableList::Indicator : public QWidget {
@@ -54,7 +53,11 @@ private:
 RefreshableList::RefreshableList(QAbstractItemView* view, QWidget* parent)
     : QWidget(parent)
     , m_view(view)
-    , m_indicator(new Indicator(this)) {
+    , m_indicator(new Indicator(this))
+    , m_pull(DragGesture::Axis::Vertical, DragGesture::Direction::Positive,
+             {.mayStart = [this](QObject*, const QMouseEvent&) { return !m_refreshing && atTop(); },
+              .moved = std::bind_front(&RefreshableList::pulledTo, this),
+              .released = std::bind_front(&RefreshableList::letGo, this)}) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -87,7 +90,7 @@ void RefreshableList::refresh() {
 QCoro::Task<> RefreshableList::runRefresh() {
     const QPointer<RefreshableList> self(this);
     m_refreshing = true;
-    m_pull = Pull::None;
+    m_pull.reset();
     placeIndicator(kIndicatorSize + kRestOffset);
     m_indicator->ring()->setValue(std::nullopt);
     emit refreshStarted();
@@ -130,54 +133,18 @@ void RefreshableList::resizeEvent(QResizeEvent*) {
 }
 
 bool RefreshableList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_view->viewport() || m_synthesizing)
-        return false;
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPointF global = mouse->globalPosition();
+    return watched == m_view->viewport() && m_pull.filter(watched, event);
+}
 
-    if (type == QEvent::MouseButtonPress) {
-        const bool mayPull = mouse->button() == Qt::LeftButton && !m_refreshing && atTop();
-        m_pull = mayPull ? Pull::Undecided : Pull::None;
-        m_pressPos = global;
-        return false;
-    }
-    if (m_pull == Pull::None || m_pull == Pull::NotOurs)
-        return false;
+void RefreshableList::pulledTo(qreal offset) {
+    const qreal pulled = std::max<qreal>(0, offset);
+    placeIndicator(std::min<qreal>(pulled * kDragRatio, kMaxTravel));
+    m_indicator->ring()->setValue(std::min<qreal>(pulled / kTriggerDistance, 1));
+}
 
-    const QPointF moved = global - m_pressPos;
-    if (type == QEvent::MouseMove) {
-        if (!(mouse->buttons() & Qt::LeftButton))
-            return false;
-        if (m_pull == Pull::Undecided) {
-            if (moved.manhattanLength() < QApplication::startDragDistance())
-                return false;
-            if (moved.y() <= std::abs(moved.x())) {
-                m_pull = Pull::NotOurs;
-                return false;
-            }
-            m_pull = Pull::Pulling;
-            CardListView::cancelPress(m_view->viewport(), mouse->modifiers(), m_synthesizing);
-        }
-        const qreal pulled = std::max<qreal>(0, moved.y());
-        placeIndicator(std::min<qreal>(pulled * kDragRatio, kMaxTravel));
-        m_indicator->ring()->setValue(std::min<qreal>(pulled / kTriggerDistance, 1));
-        return true;
-    }
-
-    // Release.
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const bool pulling = m_pull == Pull::Pulling;
-    m_pull = Pull::None;
-    if (!pulling)
-        return false;
-    if (moved.y() >= kTriggerDistance)
+void RefreshableList::letGo(qreal pulled) {
+    if (pulled >= kTriggerDistance)
         refresh();
     else
         hideIndicator();
-    return true;
 }

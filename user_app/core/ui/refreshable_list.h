@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointF>
-#include <QPointer>
+#include "core/ui/drag_gesture.h"
+
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -55,9 +55,10 @@ protected:
 
 private:
     class Indicator;
-    enum class Pull { None, Undecided, Pulling, NotOurs };
 
     QCoro::Task<> runRefresh();
+    void pulledTo(qreal offset);
+    void letGo(qreal pulled);
     void placeIndicator(qreal travel);
     void hideIndicator();
     [[nodiscard]] bool atTop() const;
@@ -66,8 +67,6 @@ private:
     Indicator* m_indicator;
     RefreshHandler m_onRefresh;
     bool m_refreshing = false;
-    Pull m_pull = Pull::None;
-    QPointF m_pressPos; // global
+    DragGesture m_pull;
     qreal m_travel = 0;
-    bool m_synthesizing = false;
 };

@@ -31,6 +31,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/text_style.h
   # Lists, tabs and the main navigation
   ${CMAKE_CURRENT_LIST_DIR}/card_list_view.cpp ${CMAKE_CURRENT_LIST_DIR}/card_list_view.h
+  ${CMAKE_CURRENT_LIST_DIR}/drag_gesture.cpp ${CMAKE_CURRENT_LIST_DIR}/drag_gesture.h
   ${CMAKE_CURRENT_LIST_DIR}/flow_layout.cpp ${CMAKE_CURRENT_LIST_DIR}/flow_layout.h
   ${CMAKE_CURRENT_LIST_DIR}/navigation_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/navigation_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/refreshable_list.cpp ${CMAKE_CURRENT_LIST_DIR}/refreshable_list.h

@@ -4,16 +4,23 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 SwipePages::SwipePages(TabController* controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
+    , m_drag(DragGesture::Axis::Horizontal, DragGesture::Direction::Both,
+             {
+                 .mayStart = std::bind_front(&SwipePages::mayStart, this),
+                 .mayTake = [this] { return width() > 0; },
+                 .moved = std::bind_front(&SwipePages::dragTo, this),
+                 .released = [this](qreal) { settle(); },
+             })
     , m_scrollPause(new QTimer(this)) {
     m_scrollPause->setSingleShot(true);
     m_scrollPause->setInterval(kScrollPauseMs);
@@ -53,77 +60,25 @@ bool SwipePages::isOnAPage(QObject* watched) const {
 }
 
 bool SwipePages::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        return !m_synthesizing && handleMouse(watched, event);
-    case QEvent::Wheel:
+    if (event->type() == QEvent::Wheel)
         return isOnAPage(watched) && handleWheel(watched, event);
-    default:
-        return false;
-    }
+    return m_drag.filter(watched, event);
 }
 
-bool SwipePages::handleMouse(QObject* watched, QEvent* event) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPointF global = mouse->globalPosition();
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (mouse->button() != Qt::LeftButton || !isOnAPage(watched)) {
-            m_drag = Drag::None;
-            return false;
-        }
-        m_drag = Drag::Undecided;
-        m_pressReceiver = static_cast<QWidget*>(watched);
-        m_pressPos = m_lastPos = global;
-        m_pressIndex = m_controller->index();
-        m_velocity = 0;
-        m_lastMove.start();
+bool SwipePages::mayStart(QObject* watched, const QMouseEvent&) {
+    if (!isOnAPage(watched))
         return false;
-    }
-    // A press is delivered once, but its moves may reach several widgets on their way up.
-    if (watched != m_pressReceiver || m_drag == Drag::None || m_drag == Drag::NotOurs)
-        return false;
-
-    if (event->type() == QEvent::MouseMove) {
-        if (!(mouse->buttons() & Qt::LeftButton))
-            return false;
-        const QPointF moved = global - m_pressPos;
-        if (m_drag == Drag::Undecided) {
-            if (moved.manhattanLength() < QApplication::startDragDistance())
-                return false;
-            if (std::abs(moved.x()) <= std::abs(moved.y()) || width() <= 0) {
-                m_drag = Drag::NotOurs;
-                return false;
-            }
-            m_drag = Drag::Sideways;
-            // The page's widget saw a press that is no longer a click: end it away from
-            // everything, so that no button stays down and no row is clicked.
-            m_synthesizing = true;
-            QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1e6, -1e6), QPointF(-1e6, -1e6),
-                               Qt::LeftButton, Qt::NoButton, mouse->modifiers());
-            QApplication::sendEvent(m_pressReceiver, &cancel);
-            m_synthesizing = false;
-        }
-        const qint64 elapsed = std::max<qint64>(1, m_lastMove.restart());
-        m_velocity = (m_lastPos.x() - global.x()) / qreal(elapsed);
-        m_lastPos = global;
-        m_controller->setDragPosition(m_pressIndex - moved.x() / width());
-        return true;
-    }
-
-    // Release.
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const bool ours = m_drag == Drag::Sideways;
-    m_drag = Drag::None;
-    if (!ours)
-        return false;
-    settle(m_lastMove.elapsed() > kFlickPauseMs ? 0 : m_velocity);
+    m_pressIndex = m_controller->index();
     return true;
 }
 
-void SwipePages::settle(qreal velocity) {
+void SwipePages::dragTo(qreal offset) {
+    m_controller->setDragPosition(m_pressIndex - offset / width());
+}
+
+void SwipePages::settle() {
+    // Towards the left, the next page.
+    const qreal velocity = -m_drag.flickVelocity(kFlickPauseMs);
     const qreal position = m_controller->position();
     const qreal moved = position - m_pressIndex;
     int target = m_pressIndex;

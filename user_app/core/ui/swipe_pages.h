@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "core/ui/drag_gesture.h"
+
 #include <QList>
-#include <QPointF>
-#include <QPointer>
 #include <QWidget>
 
+class QMouseEvent;
 class TabController;
 class QTimer;
 
@@ -36,32 +36,26 @@ public:
     [[nodiscard]] QWidget* page(int index) const { return m_pages.value(index); }
     [[nodiscard]] TabController* controller() const { return m_controller; }
     // A drag is turning the pages now.
-    [[nodiscard]] bool isDragging() const { return m_drag == Drag::Sideways; }
+    [[nodiscard]] bool isDragging() const { return m_drag.isOurs(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class Drag { None, Undecided, Sideways, NotOurs };
-
     void layoutPages();
     [[nodiscard]] bool isOnAPage(QObject* watched) const;
-    [[nodiscard]] bool handleMouse(QObject* watched, QEvent* event);
+    [[nodiscard]] bool mayStart(QObject* watched, const QMouseEvent& press);
+    void dragTo(qreal offset);
     [[nodiscard]] bool handleWheel(QObject* watched, QEvent* event);
-    void settle(qreal velocity);
+    // Turns to the page that the drag let go of leads to.
+    void settle();
 
     TabController* m_controller;
     QList<QWidget*> m_pages;
 
-    Drag m_drag = Drag::None;
-    QPointer<QWidget> m_pressReceiver;
-    QPointF m_pressPos; // global
+    DragGesture m_drag;
     int m_pressIndex = 0;
-    QPointF m_lastPos;
-    QElapsedTimer m_lastMove;
-    qreal m_velocity = 0; // px/ms, positive towards the left (the next page)
-    bool m_synthesizing = false;
 
     qreal m_scrolled = 0;
     bool m_scrollSpent = false;

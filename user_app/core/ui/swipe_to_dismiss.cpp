@@ -1,25 +1,30 @@
 #include "core/ui/swipe_to_dismiss.h"
 
 #include "core/theme.h"
-#include "core/ui/card_list_view.h"
 #include "core/ui/easing.h"
 #include "core/ui/icon.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
-#include <cmath>
+#include <functional>
 
 SwipeToDismiss::SwipeToDismiss(QAbstractItemView* view)
     : QObject(view)
     , m_view(view)
     , m_viewport(view->viewport())
-    , m_animation(new QVariantAnimation(this)) {
+    , m_animation(new QVariantAnimation(this))
+    , m_drag(DragGesture::Axis::Horizontal, DragGesture::Direction::Negative,
+             {
+                 .mayStart = [this](QObject*, const QMouseEvent& press) { return mayStart(press); },
+                 .declined = [this] { m_index = QPersistentModelIndex(); },
+                 .moved = std::bind_front(&SwipeToDismiss::dragTo, this),
+                 .released = [this](qreal) { letGo(); },
+             }) {
     m_viewport->installEventFilter(this);
     m_view->installEventFilter(this);
     connect(m_animation, &QVariantAnimation::valueChanged, this,
@@ -86,78 +91,47 @@ void SwipeToDismiss::finish(bool dismissed) {
 }
 
 bool SwipeToDismiss::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_view) {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Delete || key->modifiers() != Qt::NoModifier)
-            return false;
-        if (!m_view->currentIndex().isValid())
-            return false;
-        dismiss(m_view->currentIndex());
-        return true;
-    }
-    if (watched != m_viewport || m_synthesizing)
-        return false;
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPointF global = mouse->globalPosition();
+    if (watched == m_view)
+        return handleKey(event);
+    return watched == m_viewport && m_drag.filter(watched, event);
+}
 
-    if (type == QEvent::MouseButtonPress) {
-        const QModelIndex pressed = m_view->indexAt(mouse->position().toPoint());
-        const bool maySwipe = mouse->button() == Qt::LeftButton && pressed.isValid() && !isMoving();
-        m_drag = maySwipe ? Drag::Undecided : Drag::None;
-        if (maySwipe)
-            m_index = pressed;
-        m_pressPos = global;
+bool SwipeToDismiss::handleKey(QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
         return false;
-    }
-    if (m_drag == Drag::None || m_drag == Drag::NotOurs)
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Delete || key->modifiers() != Qt::NoModifier)
         return false;
+    if (!m_view->currentIndex().isValid())
+        return false;
+    dismiss(m_view->currentIndex());
+    return true;
+}
 
-    const QPointF moved = global - m_pressPos;
-    if (type == QEvent::MouseMove) {
-        if (!(mouse->buttons() & Qt::LeftButton))
-            return false;
-        if (m_drag == Drag::Undecided) {
-            if (moved.manhattanLength() < QApplication::startDragDistance())
-                return false;
-            if (moved.x() >= 0 || std::abs(moved.x()) <= std::abs(moved.y())) {
-                m_drag = Drag::NotOurs;
-                m_index = QPersistentModelIndex();
-                return false;
-            }
-            m_drag = Drag::Swiping;
-            CardListView::cancelPress(m_viewport, mouse->modifiers(), m_synthesizing);
-        }
-        if (!m_index.isValid()) { // the list was replaced while the row was held
-            m_drag = Drag::NotOurs;
-            finish(false);
-            return true;
-        }
-        setOffset(std::min<qreal>(0, moved.x()));
-        return true;
-    }
+bool SwipeToDismiss::mayStart(const QMouseEvent& press) {
+    const QModelIndex pressed = m_view->indexAt(press.position().toPoint());
+    if (!pressed.isValid() || isMoving())
+        return false;
+    m_index = pressed;
+    return true;
+}
 
-    // Release.
-    if (mouse->button() != Qt::LeftButton)
-        return false;
-    const bool swiping = m_drag == Drag::Swiping;
-    m_drag = Drag::None;
-    if (!swiping) {
-        m_index = QPersistentModelIndex();
-        return false;
+void SwipeToDismiss::dragTo(qreal offset) {
+    if (!m_index.isValid()) { // the list was replaced while the row was held
+        m_drag.reset();
+        finish(false);
+        return;
     }
+    setOffset(std::min<qreal>(0, offset));
+}
+
+void SwipeToDismiss::letGo() {
     if (!m_index.isValid())
         finish(false);
     else if (-m_offset >= kThreshold * rowWidth())
         animateTo(-rowWidth(), kSlideOutMs, true);
     else
         animateTo(0, kSpringBackMs, false);
-    return true;
 }
 
 void SwipeToDismiss::paintBackground(QPainter& painter, const QRectF& rect, qreal radius) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/ui/drag_gesture.h"
+
 #include <QObject>
 #include <QPersistentModelIndex>
-#include <QPointF>
 #include <QRectF>
 
 class QAbstractItemView;
+class QMouseEvent;
 class QPainter;
 class QVariantAnimation;
 class QWidget;
@@ -48,8 +50,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Drag { None, Undecided, Swiping, NotOurs };
-
+    [[nodiscard]] bool handleKey(QEvent* event);
+    [[nodiscard]] bool mayStart(const QMouseEvent& press);
+    void dragTo(qreal offset);
+    void letGo();
     void animateTo(qreal target, int durationMs, bool dismissAfter);
     void setOffset(qreal offset);
     void finish(bool dismissed);
@@ -65,7 +69,5 @@ private:
     QRectF m_lastRowRect;
     qreal m_offset = 0;
     bool m_dismissAfter = false;
-    Drag m_drag = Drag::None;
-    QPointF m_pressPos; // global
-    bool m_synthesizing = false;
+    DragGesture m_drag;
 };

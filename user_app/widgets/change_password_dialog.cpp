@@ -1,14 +1,8 @@
 #include "widgets/change_password_dialog.h"
 
-#include "core/theme.h"
-#include "core/ui/button.h"
 #include "core/ui/text_field.h"
-#include "core/ui/text_style.h"
-#include "services/hub_outcome.h"
 
 #include <QJsonObject>
-#include <QLabel>
-#include <QPointer>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -25,12 +19,11 @@ TextField* passwordField(const QString& label, const char* objectName) {
 } // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* anyWidgetInWindow)
-    : Dialog(anyWidgetInWindow)
+    : FormDialog(anyWidgetInWindow)
     , m_api(api)
     , _currentController(passwordField(tr("Current Password"), "currentPassword"))
     , _newController(passwordField(tr("New Password (min 4 chars)"), "newPassword"))
-    , _confirmController(passwordField(tr("Confirm New Password"), "confirmPassword"))
-    , m_error(textLabel(QString(), TextStyle::Body, Role::danger)) {
+    , _confirmController(passwordField(tr("Confirm New Password"), "confirmPassword")) {
     setTitle(tr("🔑 Change Password"));
 
     auto* content = new QWidget;
@@ -44,74 +37,31 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* anyWidgetIn
             layout->addSpacing(kFieldGap);
         layout->addWidget(field);
     }
-    // The gap above the error goes with it while there is none.
-    m_error->setContentsMargins(0, kFieldGap, 0, 0);
-    m_error->setObjectName(QStringLiteral("errorText"));
-    layout->addWidget(m_error);
+    addErrorLine(*layout, kFieldGap);
     setContent(content);
 
     addAction(tr("Cancel"), false);
-    m_change = addButton(tr("Change Password"), Button::Style::Primary);
-    connect(m_change, &Button::clicked, this, [this] { _changePassword(); });
-    connect(_confirmController, &TextField::submitted, this, [this] { _changePassword(); });
+    addSubmitButton(tr("Change Password"));
+    submitOnEnter(*_confirmController);
     refresh();
 }
 
-std::optional<QString> ChangePasswordDialog::check(const QString& current, const QString& next,
-                                                   const QString& confirm) {
+std::optional<QString> ChangePasswordDialog::check() const {
+    const QString current = _currentController->text();
+    const QString next = _newController->text();
     // One complaint at a time, the first that applies; an empty confirmation fails the last.
     if (current.isEmpty() || next.isEmpty())
         return tr("Fill all fields");
     if (next.size() < 4)
         return tr("New password must be at least 4 characters");
-    if (next != confirm)
+    if (next != _confirmController->text())
         return tr("New passwords do not match");
     return std::nullopt;
 }
 
-void ChangePasswordDialog::setState(const std::function<void()>& change) {
-    change();
-    refresh();
-}
-
-void ChangePasswordDialog::refresh() {
-    m_error->setText(_error.value_or(QString()));
-    m_error->setVisible(_error.has_value());
-    m_change->setBusy(_isLoading);
-    m_change->setEnabled(!_isLoading);
-}
-
-QCoro::Task<> ChangePasswordDialog::_changePassword() {
-    // Enter in the last field while a change runs starts no second one: once the first has gone
-    // through, the hub would refuse the old password and the member would see a false failure.
-    if (_isLoading || isFinished())
-        co_return;
-    const QPointer<ChangePasswordDialog> self(this);
-    const QString current = _currentController->text();
-    const QString next = _newController->text();
-    const QString confirm = _confirmController->text();
-    if (const std::optional<QString> complaint = check(current, next, confirm)) {
-        setState([&] { _error = complaint; });
-        co_return;
-    }
-    setState([&] {
-        _isLoading = true;
-        _error.reset();
-    });
-
+QCoro::Task<QJsonObject> ChangePasswordDialog::request() {
     QJsonObject body;
-    body.insert(QStringLiteral("currentPassword"), current);
-    body.insert(QStringLiteral("newPassword"), next);
-    const HubOutcome outcome =
-        co_await outcomeOf(m_api.post(QStringLiteral("/api/auth/change-password"), body));
-    if (!self || isFinished())
-        co_return;
-    if (outcome.answer) {
-        done(true);
-        co_return;
-    }
-    setState([&] {
-        _error = outcome.error;
-        _isLoading = false;
-    });
+    body.insert(QStringLiteral("currentPassword"), _currentController->text());
+    body.insert(QStringLiteral("newPassword"), _newController->text());
+    return m_api.post(QStringLiteral("/api/auth/change-password"), body);
 }

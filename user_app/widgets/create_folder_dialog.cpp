@@ -1,24 +1,20 @@
 #include "widgets/create_folder_dialog.h"
 
 #include "core/theme.h"
-#include "core/ui/button.h"
 #include "core/ui/icon_view.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
-#include "services/hub_outcome.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
-#include <QPointer>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
 CreateFolderDialog::CreateFolderDialog(ApiService& api, QWidget* anyWidgetInWindow)
-    : Dialog(anyWidgetInWindow)
+    : FormDialog(anyWidgetInWindow)
     , m_api(api)
-    , _nameController(new TextField(tr("Folder name")))
-    , m_error(textLabel(QString(), TextStyle::Body, Role::danger)) {
+    , _nameController(new TextField(tr("Folder name"))) {
     const QString title = tr("Create Folder");
     panel()->setAccessibleName(title);
 
@@ -48,58 +44,27 @@ CreateFolderDialog::CreateFolderDialog(ApiService& api, QWidget* anyWidgetInWind
     _nameController->setPrefixIcon(QStringLiteral("folder"));
     layout->addWidget(_nameController);
 
-    // The gap above the error goes with it while there is none.
-    m_error->setContentsMargins(0, kErrorGap, 0, 0);
-    m_error->setObjectName(QStringLiteral("errorText"));
-    layout->addWidget(m_error);
+    addErrorLine(*layout, kErrorGap);
     setContent(content);
 
     m_cancel = addAction(tr("Cancel"), false);
-    m_create = addButton(tr("Create"), Button::Style::Primary);
-    connect(m_create, &Button::clicked, this, [this] { _create(); });
-    connect(_nameController, &TextField::submitted, this, [this] { _create(); });
+    addSubmitButton(tr("Create"));
+    submitOnEnter(*_nameController);
     refresh();
 }
 
-void CreateFolderDialog::setState(const std::function<void()>& change) {
-    change();
-    refresh();
+QString CreateFolderDialog::folderName() const {
+    return _nameController->text().trimmed();
 }
 
-void CreateFolderDialog::refresh() {
-    m_error->setText(_error.value_or(QString()));
-    m_error->setVisible(_error.has_value());
-    m_create->setBusy(_isLoading);
-    m_create->setEnabled(!_isLoading);
+std::optional<QString> CreateFolderDialog::check() const {
+    if (folderName().isEmpty())
+        return tr("Enter a folder name");
+    return std::nullopt;
 }
 
-QCoro::Task<> CreateFolderDialog::_create() {
-    // Enter in the field while a create runs starts no second one, which would make two folders.
-    if (_isLoading || isFinished())
-        co_return;
-    const QPointer<CreateFolderDialog> self(this);
-    const QString name = _nameController->text().trimmed();
-    if (name.isEmpty()) {
-        setState([&] { _error = tr("Enter a folder name"); });
-        co_return;
-    }
-    setState([&] {
-        _isLoading = true;
-        _error.reset();
-    });
-
+QCoro::Task<QJsonObject> CreateFolderDialog::request() {
     QJsonObject body;
-    body.insert(QStringLiteral("name"), name);
-    const HubOutcome outcome = co_await outcomeOf(m_api.post(QStringLiteral("/api/folders"), body));
-    // A result that arrives after the dialog closed is dropped.
-    if (!self || isFinished())
-        co_return;
-    if (outcome.answer) {
-        done(true);
-        co_return;
-    }
-    setState([&] {
-        _error = outcome.error;
-        _isLoading = false;
-    });
+    body.insert(QStringLiteral("name"), folderName());
+    return m_api.post(QStringLiteral("/api/folders"), body);
 }

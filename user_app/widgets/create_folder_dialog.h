@@ -1,20 +1,19 @@
 #pragma once
 
-#include "core/ui/dialog.h"
 #include "services/api_service.h"
+#include "widgets/form_dialog.h"
 
+#include <QJsonObject>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class Button;
-class QLabel;
 class TextField;
 
 // Asks for a folder name and creates the folder at the top of the member's folders. Closes with
 // true once the hub created it, false for "Cancel", and no result when dismissed.
-class CreateFolderDialog : public Dialog {
+class CreateFolderDialog : public FormDialog {
     Q_OBJECT
 
 public:
@@ -25,23 +24,17 @@ public:
 
     CreateFolderDialog(ApiService& api, QWidget* anyWidgetInWindow);
 
-    [[nodiscard]] bool isLoading() const { return _isLoading; }
-    [[nodiscard]] std::optional<QString> error() const { return _error; }
     [[nodiscard]] TextField* nameField() const { return _nameController; }
     [[nodiscard]] Button* cancelButton() const { return m_cancel; }
-    [[nodiscard]] Button* createButton() const { return m_create; }
+    [[nodiscard]] Button* createButton() const { return submitButton(); }
 
 private:
-    void setState(const std::function<void()>& change);
-    void refresh();
-    QCoro::Task<> _create();
+    [[nodiscard]] std::optional<QString> check() const override;
+    [[nodiscard]] QCoro::Task<QJsonObject> request() override;
+    [[nodiscard]] QString folderName() const;
 
     ApiService& m_api;
     TextField* _nameController;
-    bool _isLoading = false;
-    std::optional<QString> _error;
 
-    QLabel* m_error;
     Button* m_cancel;
-    Button* m_create;
 };

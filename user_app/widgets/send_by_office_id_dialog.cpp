@@ -5,21 +5,18 @@
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
 #include "services/hub_json.h"
-#include "services/hub_outcome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
 
 SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiService& api,
                                            qint64 fileId, QString filename)
-    : Dialog(anyWidgetInWindow)
+    : FormDialog(anyWidgetInWindow)
     , m_api(api)
     , m_fileId(fileId)
     , _recipientController(new TextField(tr("Recipient Office ID")))
-    , m_error(textLabel(QString(), TextStyle::Body, Role::danger))
     , m_successRow(new QWidget)
     , m_success(textLabel(QString(), TextStyle::Body, Role::success)) {
     panel()->setAccessibleName(tr("Send File"));
@@ -45,14 +42,9 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
     idFont.setLetterSpacing(QFont::AbsoluteSpacing, kLetterSpacing);
     _recipientController->lineEdit()->setFont(idFont);
     layout->addWidget(_recipientController);
-    connect(_recipientController, &TextField::submitted, this, [this] {
-        // A second request would send the file twice.
-        if (!_isSending)
-            _send();
-    });
+    submitOnEnter(*_recipientController);
 
-    m_error->setObjectName(QStringLiteral("error"));
-    layout->addWidget(m_error);
+    addErrorLine(*layout)->setObjectName(QStringLiteral("error"));
     auto* successLayout = new QHBoxLayout(m_successRow);
     successLayout->setContentsMargins(0, 0, 0, 0);
     successLayout->setSpacing(kIconGap / 2);
@@ -64,65 +56,50 @@ SendByOfficeIdDialog::SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiServic
     setContent(content);
 
     m_cancel = addAction(tr("Cancel"), false);
-    m_sendButton = addButton(tr("Send"), Button::Style::Primary);
-    connect(m_sendButton, &Button::clicked, this, [this] { _send(); });
+    addSubmitButton(tr("Send"));
     m_done = addAction(tr("Done"), true, Button::Style::Primary);
     refresh();
 }
 
-void SendByOfficeIdDialog::setState(const std::function<void()>& change) {
-    change();
-    refresh();
-}
-
-void SendByOfficeIdDialog::refresh() {
-    m_error->setText(_error.value_or(QString()));
-    m_error->setVisible(_error.has_value());
+void SendByOfficeIdDialog::refreshOwnState() {
     m_success->setText(_success.value_or(QString()));
     m_successRow->setVisible(_success.has_value());
     m_cancel->setVisible(!_success);
-    m_sendButton->setVisible(!_success);
-    m_sendButton->setEnabled(!_isSending);
-    m_sendButton->setBusy(_isSending);
+    submitButton()->setVisible(!_success);
     m_done->setVisible(_success.has_value());
 }
 
-QCoro::Task<> SendByOfficeIdDialog::_send() {
-    try {
-        const QPointer<SendByOfficeIdDialog> self(this);
-        const QString officeId = _recipientController->text().trimmed().toUpper();
-        if (officeId.isEmpty()) {
-            setState([&] { _error = tr("Enter the recipient's Office ID"); });
-            co_return;
-        }
-        setState([&] {
-            _isSending = true;
-            _error.reset();
-            _success.reset();
-        });
-        const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
-                               {QStringLiteral("targetOfficeId"), officeId}};
-        const HubOutcome outcome =
-            co_await outcomeOf(m_api.post(QStringLiteral("/api/files/send-by-office-id"), body));
-        if (!self || isFinished())
-            co_return;
-        setState([&] {
-            _isSending = false;
-            if (!outcome.answer) {
-                _error = outcome.error;
-                return;
-            }
-            const QJsonObject target =
-                HubJson::object(outcome.answer->value(QStringLiteral("targetUser")))
-                    .value_or(QJsonObject());
-            const QString recipient = HubJson::text(target.value(QStringLiteral("displayName")));
-            // An answer that does not name the recipient is still a sent file.
-            _success = tr("File sent to %1").arg(recipient.isEmpty() ? officeId : recipient);
-        });
-        // "Send" went away with the success; the focus goes to what replaced it.
-        if (_success && !_recipientController->lineEdit()->hasFocus())
-            m_done->setFocus(Qt::OtherFocusReason);
-    } catch (...) {
-        // A task that nobody awaits lets nothing escape.
-    }
+QString SendByOfficeIdDialog::officeId() const {
+    return _recipientController->text().trimmed().toUpper();
+}
+
+std::optional<QString> SendByOfficeIdDialog::check() const {
+    if (officeId().isEmpty())
+        return tr("Enter the recipient's Office ID");
+    return std::nullopt;
+}
+
+void SendByOfficeIdDialog::starting() {
+    _success.reset();
+}
+
+QCoro::Task<QJsonObject> SendByOfficeIdDialog::request() {
+    m_sentTo = officeId();
+    const QJsonObject body{{QStringLiteral("fileId"), m_fileId},
+                           {QStringLiteral("targetOfficeId"), m_sentTo}};
+    return m_api.post(QStringLiteral("/api/files/send-by-office-id"), body);
+}
+
+void SendByOfficeIdDialog::accepted(const QJsonObject& answer) {
+    setState([&] {
+        _isLoading = false;
+        const QJsonObject target =
+            HubJson::object(answer.value(QStringLiteral("targetUser"))).value_or(QJsonObject());
+        const QString recipient = HubJson::text(target.value(QStringLiteral("displayName")));
+        // An answer that does not name the recipient is still a sent file.
+        _success = tr("File sent to %1").arg(recipient.isEmpty() ? m_sentTo : recipient);
+    });
+    // "Send" went away with the success; the focus goes to what replaced it.
+    if (!_recipientController->lineEdit()->hasFocus())
+        m_done->setFocus(Qt::OtherFocusReason);
 }

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "core/ui/dialog.h"
 #include "services/api_service.h"
+#include "widgets/form_dialog.h"
 
+#include <QJsonObject>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class Button;
 class QLabel;
 class TextField;
 
 // The dialog that sends one file to a colleague by their Office ID. It closes with false by
 // "Cancel" before a send succeeded, with true by "Done" after it, and with no result by Escape or
 // a click beside it.
-class SendByOfficeIdDialog : public Dialog {
+class SendByOfficeIdDialog : public FormDialog {
     Q_OBJECT
 
 public:
@@ -26,29 +27,30 @@ public:
     SendByOfficeIdDialog(QWidget* anyWidgetInWindow, ApiService& api, qint64 fileId,
                          QString filename);
 
-    [[nodiscard]] bool isSending() const { return _isSending; }
-    [[nodiscard]] std::optional<QString> error() const { return _error; }
+    // The dialog's request is a send.
+    [[nodiscard]] bool isSending() const { return isLoading(); }
     [[nodiscard]] std::optional<QString> success() const { return _success; }
     [[nodiscard]] TextField* recipientField() const { return _recipientController; }
 
 private:
-    void setState(const std::function<void()>& change);
-    void refresh();
-
-    QCoro::Task<> _send();
+    void refreshOwnState() override;
+    [[nodiscard]] std::optional<QString> check() const override;
+    [[nodiscard]] QCoro::Task<QJsonObject> request() override;
+    void starting() override;
+    void accepted(const QJsonObject& answer) override;
+    // As typed, trimmed and in capitals.
+    [[nodiscard]] QString officeId() const;
 
     ApiService& m_api;
     qint64 m_fileId;
 
     TextField* _recipientController;
-    bool _isSending = false;
-    std::optional<QString> _error;
     std::optional<QString> _success;
+    // The Office ID of the send that runs or ran last, as sent: the field may change meanwhile.
+    QString m_sentTo;
 
-    QLabel* m_error;
     QWidget* m_successRow;
     QLabel* m_success;
     Button* m_cancel;
-    Button* m_sendButton;
     Button* m_done;
 };

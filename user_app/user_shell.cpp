@@ -14,7 +14,6 @@ UserShell::UserShell(DiscoveryConfig discovery, QWidget* parent)
     : QWidget(parent)
     , m_discovery(std::move(discovery))
     , m_layout(new QVBoxLayout(this)) {
-    _api.baseUrl = QStringLiteral("http://localhost:8080");
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_stage = createStageScreen();
     m_layout->addWidget(m_stage);

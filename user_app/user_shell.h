@@ -12,7 +12,8 @@ class QVBoxLayout;
 enum class AppScreen { connect, setup, login, dashboard };
 
 // The screen that owns the connection to the hub and walks the user through the stages. Its
-// ApiService lives as long as the shell; every screen it creates borrows it.
+// ApiService lives as long as the shell; every screen it creates borrows it. It has no hub until
+// the connect screen's hub accepts the invite code.
 class UserShell : public QWidget {
     Q_OBJECT
 

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ApiService api;
-    api.baseUrl = server.baseUrl();
-    api.token = QStringLiteral("bench");
+    api.setHub(QUrl(server.baseUrl()));
+    api.setToken(QStringLiteral("bench"));
     DashboardWithNav window(api);
     window.resize(900, 760);
     window.show();
@@ -179,7 +180,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::optional<double> baseline =
-            baselineMs(api.baseUrl + QStringLiteral("/api/files/my"), bodyFile, count);
+            baselineMs(server.baseUrl() + QStringLiteral("/api/files/my"), bodyFile, count);
         if (!baseline)
             return 1;
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -37,13 +38,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     ApiService api;
-    api.baseUrl = server.baseUrl();
-    api.token = QStringLiteral("bench");
+    api.setHub(QUrl(server.baseUrl()));
+    api.setToken(QStringLiteral("bench"));
     QStringList curlArguments{QStringLiteral("--header"),
                               QStringLiteral("Authorization: Bearer bench")};
     for (int i = 0; i < kRequests; ++i)
         curlArguments << QStringLiteral("--output") << QStringLiteral("/dev/null")
-                      << api.baseUrl + kPath;
+                      << server.baseUrl() + kPath;
 
     const int rounds = benchRounds(5);
     std::vector<double> programMs, curlMs;

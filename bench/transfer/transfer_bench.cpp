@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <cstdio>
 #include <functional>
 
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ApiService api;
-    api.baseUrl = server.baseUrl();
-    api.token = QStringLiteral("bench");
+    api.setHub(QUrl(server.baseUrl()));
+    api.setToken(QStringLiteral("bench"));
     const QStringList authorization{QStringLiteral("--header"),
                                     QStringLiteral("Authorization: Bearer bench")};
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
                                                                "files=@" + big.fileName(),
                                                                QStringLiteral("--output"),
                                                                QStringLiteral("/dev/null"),
-                                                               api.baseUrl + uploadPath});
+                                                               server.baseUrl() + uploadPath});
             });
         if (!upload)
             return 1;
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
         [&] {
             const auto seconds =
                 curlSeconds(authorization + QStringList{QStringLiteral("--output"), target,
-                                                        api.baseUrl + downloadPath});
+                                                        server.baseUrl() + downloadPath});
             const qint64 written = QFileInfo(target).size();
             QFile::remove(target);
             return written == bytes ? seconds : std::nullopt;

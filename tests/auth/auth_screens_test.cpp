@@ -4,9 +4,11 @@
 #include "core/ui/text_field.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/setup_screen.h"
+#include "features/connect/connect_screen.h"
 #include "services/api_service.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
+#include "support/hub_fixture.h"
 #include "support/network_watch.h"
 #include "support/screen_helpers.h"
 #include "support/wait_for.h"
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -40,15 +43,12 @@ QStringList paths(const FakeHub& hub) {
 
 } // namespace
 
-class AuthScreensTest : public QObject {
+class AuthScreensTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
+        QVERIFY(startHub());
         m_done = 0;
     }
     void cleanup() {
@@ -75,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(clickOn(part<Button>(*m_login, "signInButton")));
         QVERIFY(part<Button>(*m_login, "signInButton")->isBusy());
         QTRY_COMPARE(m_done, 1);
-        QCOMPARE(m_api.token, std::optional<QString>("tok-123"));
+        QCOMPARE(m_api.token(), std::optional<QString>("tok-123"));
         const FakeHub::Request& login = m_hub->requests().first();
         QCOMPARE(login.path, QStringLiteral("/api/auth/login"));
         QCOMPARE(json(login.body), credentials(QStringLiteral("pw x ")));
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         if (status == 0)
-            m_api.baseUrl = closedLoopbackUrl();
+            m_api.setHub(QUrl(closedLoopbackUrl()));
         m_hub->route("POST", "/api/auth/login", FakeHub::Reply::json(status, body));
         startLogin();
         auto* field = part<TextField>(*m_login, "passwordField");
@@ -112,7 +112,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_login->isLoading());
         QCOMPARE(m_login->error(), std::optional<QString>("Invalid password"));
         QCOMPARE(labelText(*m_login, "errorLine"), QStringLiteral("Invalid password"));
-        QVERIFY(!m_api.token);
+        QVERIFY(!m_api.token());
         QCOMPARE(m_done, 0);
         QCOMPARE(field->text(), QStringLiteral("secret"));
         QVERIFY(!part<Button>(*m_login, "signInButton")->isBusy());
@@ -139,7 +139,7 @@ private Q_SLOTS:
         m_login.reset();
         m_hub->release();
         QVERIFY(network.waitUntilIdle());
-        QVERIFY(!m_api.token);
+        QVERIFY(!m_api.token());
         QCOMPARE(m_done, 0);
     }
 
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(paths(*m_hub), QStringList({"/api/auth/set-password", "/api/auth/login"}));
         for (const FakeHub::Request& request : m_hub->requests())
             QCOMPARE(json(request.body), credentials(password));
-        QCOMPARE(m_api.token, std::optional<QString>("t-9"));
+        QCOMPARE(m_api.token(), std::optional<QString>("t-9"));
     }
 
     void failedSignInAfterSetPasswordStaysOnSetup() {
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(clickOn(button));
         QTRY_VERIFY(!m_setup->isLoading());
         QCOMPARE(m_setup->error(), std::optional<QString>("Sign-in is closed"));
-        QVERIFY(!m_api.token);
+        QVERIFY(!m_api.token());
         QCOMPARE(m_done, 0);
 
         // Trying again stores the password again; the hub's answer to that is what shows.
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(m_setup->error(), std::optional<QString>("Password already set"));
         QCOMPARE(paths(*m_hub), QStringList({"/api/auth/set-password", "/api/auth/login",
                                              "/api/auth/set-password"}));
-        QVERIFY(!m_api.token);
+        QVERIFY(!m_api.token());
     }
 
     void failedSetPasswordShowsTheHubsText_data() {
@@ -276,7 +276,9 @@ private Q_SLOTS:
         shell.resize(480, 900);
         shell.show();
         QVERIFY(QTest::qWaitForWindowActive(&shell));
-        QCOMPARE(shell.api().baseUrl, m_hub->baseUrl());
+        // The search found the hub; the client is aimed at it once it accepts the code.
+        QCOMPARE(qobject_cast<ConnectScreen*>(shell.stageScreen())->hubUrl(), m_hub->baseUrl());
+        QVERIFY(shell.api().hub().isEmpty());
 
         // Each stage's first field has the keys: the user types with no click first.
         QCOMPARE(QApplication::focusWidget(),
@@ -284,6 +286,7 @@ private Q_SLOTS:
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("velto-ab12cd"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(shell.screen(), firstTime ? AppScreen::setup : AppScreen::login);
+        QCOMPARE(shell.api().hub(), QUrl(m_hub->baseUrl()));
         QWidget* stage = shell.stageScreen();
         QCOMPARE(shell.inviteCode(), kCode);
         QCOMPARE(labelText(*stage, "title"), firstTime ? QStringLiteral("Welcome, Ana!")
@@ -295,7 +298,7 @@ private Q_SLOTS:
             part<TextField>(*stage, "confirmField")->setText(QStringLiteral("secret"));
         QVERIFY(clickOn(part<Button>(*stage, firstTime ? "getStartedButton" : "signInButton")));
         QTRY_COMPARE(shell.screen(), AppScreen::dashboard);
-        QCOMPARE(shell.api().token, std::optional<QString>("t-5"));
+        QCOMPARE(shell.api().token(), std::optional<QString>("t-5"));
         for (const FakeHub::Request& request : m_hub->requests())
             if (request.path == QLatin1String("/api/auth/login"))
                 QCOMPARE(json(request.body), credentials(QStringLiteral("secret")));
@@ -322,8 +325,6 @@ private:
         part<TextField>(*m_setup, "confirmField")->setText(confirmation);
     }
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<LoginScreen> m_login;
     std::unique_ptr<SetupScreen> m_setup;
     int m_done = 0;

@@ -7,6 +7,7 @@
 #include "services/api_service.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
+#include "support/hub_fixture.h"
 #include "support/screen_helpers.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -30,16 +32,14 @@ QJsonObject json(const QByteArray& bytes) {
 
 } // namespace
 
-class ConnectScreenTest : public QObject {
+class ConnectScreenTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
+        QVERIFY(startHub({.aimed = false}));
         m_prober = std::make_unique<FakeProber>();
         m_invite.reset();
-        m_api = ApiService{};
     }
     void cleanup() {
         m_screen.reset();
@@ -66,8 +66,10 @@ private Q_SLOTS:
         startWithHubAt(m_hub->baseUrl());
 
         typeCode(QStringLiteral("  velto-ab12cd \t"));
+        QVERIFY(m_api.hub().isEmpty()); // the hub found is the screen's until it accepts the code
         QVERIFY(clickOn(part<Button>(*m_screen, "connectButton")));
         QTRY_VERIFY(m_invite);
+        QCOMPARE(m_api.hub(), QUrl(m_hub->baseUrl()));
         QCOMPARE(m_invite->displayName, QStringLiteral("Ana Ruiz"));
         QCOMPARE(m_invite->code, QStringLiteral("VELTO-AB12CD"));
         QCOMPARE(m_invite->firstTime, firstTime);
@@ -127,7 +129,23 @@ private Q_SLOTS:
         QVERIFY(!m_invite);
         QVERIFY(!m_screen->isLoading());
         QVERIFY(!part<Button>(*m_screen, "connectButton")->isBusy());
-        QCOMPARE(m_api.baseUrl, hub);
+        QCOMPARE(m_screen->hubUrl(), hub);
+        QVERIFY(m_api.hub().isEmpty());
+    }
+
+    // Before a hub is found there is none to ask: the lookup fails at once and sends nothing.
+    void lookupWithoutAHubSendsNothing() {
+        startWithoutHub();
+        typeCode(QStringLiteral("VELTO-AB12CD"));
+        QVERIFY(clickOn(part<Button>(*m_screen, "connectButton")));
+        QCOMPARE(
+            m_screen->error(),
+            std::optional<QString>("Cannot reach the office hub. Check the IP address and port."));
+        QVERIFY(!m_screen->isLoading());
+        QVERIFY(!m_invite);
+        QVERIFY(m_hub->passSentinel());
+        QVERIFY(m_hub->requests().isEmpty());
+        QVERIFY(m_api.hub().isEmpty());
     }
 
     void emptyCodeIsNotSent() {
@@ -163,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         m_hub->route("GET", "/api/health", FakeHub::Reply::json(status, body));
         const QString before = QStringLiteral("http://127.0.0.1:9");
-        m_api.baseUrl = before;
+        m_api.setHub(QUrl(before));
         startWithoutHub();
         const QString port =
             status == 0 ? closedLoopbackUrl().section(':', -1) : QString::number(m_hub->port());
@@ -176,13 +194,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_screen->isLoading());
         if (!message.isEmpty()) {
             QCOMPARE(m_screen->error(), std::optional(QString(message).replace("{url}", url)));
-            QCOMPARE(m_api.baseUrl, before);
+            QCOMPARE(m_api.hub(), QUrl(before));
+            QVERIFY(m_screen->hubUrl().isEmpty());
             QVERIFY(!m_screen->hubFound());
             QVERIFY(part<QWidget>(*m_screen, "manualSection")->isVisible());
             return;
         }
         QVERIFY(!m_screen->error());
-        QCOMPARE(m_api.baseUrl, url);
+        QCOMPARE(m_screen->hubUrl(), url);
+        QCOMPARE(m_api.hub(), QUrl(before)); // the shared client waits for an accepted code
         QVERIFY(m_screen->hubFound());
         QCOMPARE(m_screen->connectedUrl(), std::optional(url));
         QCOMPARE(m_screen->discoveredHubs(), QStringList{url});
@@ -222,7 +242,7 @@ private Q_SLOTS:
         // Where the client points before the test: a lookup must not go there.
         FakeHub elsewhere;
         QVERIFY(elsewhere.listen());
-        m_api.baseUrl = elsewhere.baseUrl();
+        m_api.setHub(QUrl(elsewhere.baseUrl()));
         startWithoutHub();
         const QString url = status == 0 ? closedLoopbackUrl() : m_hub->baseUrl();
         part<TextField>(*m_screen, "ipField")->setText(QStringLiteral("127.0.0.1"));
@@ -235,7 +255,7 @@ private Q_SLOTS:
             QCOMPARE(m_hub->requests().size(), 2);
             QCOMPARE(m_hub->requests().at(0).path, QStringLiteral("/api/health"));
             QCOMPARE(m_hub->requests().at(1).path, QStringLiteral("/api/auth/lookup-invite"));
-            QCOMPARE(m_api.baseUrl, url);
+            QCOMPARE(m_api.hub(), QUrl(url));
         } else {
             QTRY_VERIFY(!m_screen->isLoading() && m_screen->error());
             QCOMPARE(*m_screen->error(), QString(message).replace("{url}", url));
@@ -315,9 +335,7 @@ private:
     }
     void typeCode(const QString& code) { part<TextField>(*m_screen, "inviteField")->setText(code); }
 
-    std::unique_ptr<FakeHub> m_hub;
     std::unique_ptr<FakeProber> m_prober;
-    ApiService m_api;
     std::unique_ptr<ConnectScreen> m_screen;
     std::optional<Invite> m_invite;
 };

@@ -13,8 +13,10 @@
 #include "support/wait_for.h"
 #include "user_shell.h"
 
+#include <QLineEdit>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -109,7 +111,7 @@ private Q_SLOTS:
     void init() {
         m_prober = std::make_unique<FakeProber>();
         m_api = ApiService{};
-        m_api.baseUrl = kUnusedBase;
+        m_api.setHub(QUrl(kUnusedBase));
     }
     void cleanup() {
         m_screen.reset();
@@ -135,7 +137,8 @@ private Q_SLOTS:
         for (const FakeProber::Call& call : m_prober->calls)
             QCOMPARE(call.limit, 2000ms);
         QCOMPARE(m_prober->listings, 0);
-        QCOMPARE(m_api.baseUrl, QStringLiteral("http://192.168.0.100:8080"));
+        QCOMPARE(m_screen->hubUrl(), QStringLiteral("http://192.168.0.100:8080"));
+        QCOMPARE(m_api.hub(), QUrl(kUnusedBase)); // aimed only once the hub accepts a code
         QVERIFY(!m_screen->isDiscovering());
         QVERIFY(m_screen->hubFound());
         QCOMPARE(m_screen->discoveredHubs(), QStringList{"http://192.168.0.100:8080"});
@@ -172,7 +175,8 @@ private Q_SLOTS:
         QVERIFY(m_screen->discoveredHubs().isEmpty());
         QVERIFY(!m_screen->hubFound());
         QVERIFY(m_screen->showManual());
-        QCOMPARE(m_api.baseUrl, kUnusedBase);
+        QVERIFY(m_screen->hubUrl().isEmpty());
+        QCOMPARE(m_api.hub(), QUrl(kUnusedBase));
         QCOMPARE(labelText(*m_screen, "statusLine"),
                  QStringLiteral("No hub found. Enter the server details below."));
         QCOMPARE(part<StatusBadge>(*m_screen)->iconName(), QStringLiteral("wifi_tethering"));
@@ -191,7 +195,7 @@ private Q_SLOTS:
         start(m_prober->config({}, true));
         // Just after the first find: it is the hub already, while the scan goes on.
         QCOMPARE(m_prober->waiting, scanUrl("192.168.5", 8));
-        QCOMPARE(m_api.baseUrl, first);
+        QCOMPARE(m_screen->hubUrl(), first);
         QVERIFY(m_screen->hubFound());
         QVERIFY(m_screen->isDiscovering());
         QCOMPARE(part<Button>(*m_screen, "testButton")->text(),
@@ -212,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(*m_screen, "statusLine"), QStringLiteral("Hub found at ") + first);
 
         QVERIFY(clickOn(choice->rows().at(1)));
-        QCOMPARE(m_api.baseUrl, second);
+        QCOMPARE(m_screen->hubUrl(), second);
         QCOMPARE(m_screen->discoveredHubs(), QStringList{second});
         QVERIFY(!part<QWidget>(*m_screen, "hubChoice")->isVisible());
         QCOMPARE(labelText(*m_screen, "statusLine"), QStringLiteral("Hub found at ") + second);
@@ -229,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(m_prober->probedUrls(), scanRange("10.1.1", 100));
         QCOMPARE(m_screen->discoveredHubs(),
                  QStringList({scanUrl("10.1.1", 3), scanUrl("10.1.1", 9), scanUrl("10.1.1", 100)}));
-        QCOMPARE(m_api.baseUrl, scanUrl("10.1.1", 3));
+        QCOMPARE(m_screen->hubUrl(), scanUrl("10.1.1", 3));
     }
 
     void scanProbesEachIPv4AddressInOrder_data() {
@@ -280,7 +284,7 @@ private Q_SLOTS:
         const qsizetype probes = m_prober->calls.size();
         m_prober->release();
         QCOMPARE(m_prober->calls.size(), probes); // stopped
-        QCOMPARE(m_api.baseUrl, hub.baseUrl());
+        QCOMPARE(m_screen->hubUrl(), hub.baseUrl());
         QCOMPARE(m_screen->discoveredHubs(), QStringList{hub.baseUrl()});
         QCOMPARE(labelText(*m_screen, "statusLine"), "Hub found at " + hub.baseUrl());
     }
@@ -296,47 +300,55 @@ private Q_SLOTS:
         const qsizetype probes = m_prober->calls.size();
         m_prober->release();
         QCOMPARE(m_prober->calls.size(), probes);
-        QCOMPARE(m_api.baseUrl, kUnusedBase);
+        QCOMPARE(m_api.hub(), QUrl(kUnusedBase));
     }
 
+    // The hub that accepts the code is the one signed in to, whatever the screen shows meanwhile.
     void signedInClientStaysWithTheHubThatAcceptedTheCode() {
-        FakeHub hub;
+        FakeHub hub, other;
         QVERIFY(hub.listen());
+        QVERIFY(other.listen());
+        for (FakeHub* each : {&hub, &other})
+            each->route("GET", "/api/health",
+                        FakeHub::Reply::json(200, R"({"hubInitialized":true})"));
         hub.route(
             "POST", "/api/auth/lookup-invite",
             FakeHub::Reply{.status = 200,
                            .body = R"({"valid":true,"displayName":"Ana","isFirstTime":false})",
                            .mode = FakeHub::Reply::Mode::Held});
         hub.route("POST", "/api/auth/login", FakeHub::Reply::json(200, R"({"token":"t-1"})"));
-        m_prober->interfaces = {networkInterface("eth0", {"10.0.0.9"})};
-        m_prober->held.insert(scanUrl("10.0.0", 2));
-        m_prober->hubAt(scanUrl("10.0.0", 3));
 
-        UserShell shell(m_prober->config({}, true));
-        shell.api().baseUrl = hub.baseUrl();
+        UserShell shell(m_prober->config({}, false));
         shell.resize(480, 1000);
         shell.show();
-        QWidget* connect = shell.stageScreen();
-        QVERIFY(clickOn(part<Button>(*connect, "manualButton")));
+        auto* connect = qobject_cast<ConnectScreen*>(shell.stageScreen());
+        QVERIFY(connect);
+        auto* port = part<TextField>(*connect, "portField");
+        part<TextField>(*connect, "ipField")->setText(QStringLiteral("127.0.0.1"));
+        port->setText(QString::number(hub.port()));
         part<TextField>(*connect, "inviteField")->setText(QStringLiteral("velto-ab12cd"));
         QVERIFY(clickOn(part<Button>(*connect, "connectButton")));
-        QVERIFY(hub.waitForRequests(1));
-        // While the lookup runs, the search finds another hub.
-        m_prober->release();
-        QCOMPARE(shell.api().baseUrl, scanUrl("10.0.0", 3));
+        QVERIFY(hub.waitForRequests(2)); // the test of the address, then the lookup
+        // While the lookup runs, the user tests another hub, which the screen shows from then on.
+        port->setText(QString::number(other.port()));
+        QTest::keyClick(port->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(connect->hubUrl(), other.baseUrl());
+        QVERIFY(shell.api().hub().isEmpty());
         hub.release();
 
         QTRY_COMPARE(shell.screen(), AppScreen::login);
-        QCOMPARE(shell.api().baseUrl, hub.baseUrl());
+        QCOMPARE(shell.api().hub(), QUrl(hub.baseUrl()));
         QWidget* login = shell.stageScreen();
         part<TextField>(*login, "passwordField")->setText(QStringLiteral("secret"));
         QVERIFY(clickOn(part<Button>(*login, "signInButton")));
         QTRY_COMPARE(shell.screen(), AppScreen::dashboard);
-        QCOMPARE(hub.requests().at(1).path, QStringLiteral("/api/auth/login"));
+        QCOMPARE(hub.requests().at(2).path, QStringLiteral("/api/auth/login"));
         // The signed-in screens' first requests reach the same hub, with the token.
-        QVERIFY(hub.waitForRequests(5));
-        for (qsizetype i = 2; i < hub.requests().size(); ++i)
+        QVERIFY(hub.waitForRequests(6));
+        for (qsizetype i = 3; i < hub.requests().size(); ++i)
             QCOMPARE(hub.requests().at(i).header("Authorization"), QByteArray("Bearer t-1"));
+        QVERIFY(other.passSentinel());
+        QCOMPARE(other.requests().size(), 1); // its test only
     }
 
     void searchGoesOnAfterTheUserAsksForManualEntry() {
@@ -368,7 +380,7 @@ private Q_SLOTS:
         QVERIFY(clickOn(search));
         QCOMPARE(m_prober->probedUrls(), QStringList({candidate, candidate}));
         QVERIFY(m_screen->hubFound());
-        QCOMPARE(m_api.baseUrl, candidate);
+        QCOMPARE(m_screen->hubUrl(), candidate);
         QVERIFY(!search->isVisible());
     }
 

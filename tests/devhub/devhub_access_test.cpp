@@ -50,10 +50,10 @@ private Q_SLOTS:
         m_hub = std::make_unique<InProcessHub>(m_data.filePath(QStringLiteral("hub")));
         QVERIFY(m_hub->isServing());
         // A session that ran out: a week and a second old.
-        m_expiredToken = *signedIn(m_hub->baseUrl(), kAna).token;
+        m_expiredToken = *signedIn(m_hub->baseUrl(), kAna).token();
         m_hub->advanceClock(std::chrono::days(7) + std::chrono::seconds(1));
         // A session that ended: its member changed the password in another one.
-        m_endedToken = *signedIn(m_hub->baseUrl(), kBen).token;
+        m_endedToken = *signedIn(m_hub->baseUrl(), kBen).token();
         ApiService changing = signedIn(m_hub->baseUrl(), kBen);
         call(changing.post(QStringLiteral("/api/auth/change-password"),
                            QJsonObject{{QStringLiteral("currentPassword"), kBen.password},
@@ -150,9 +150,9 @@ private Q_SLOTS:
         QFETCH(Route, route);
         const QJsonObject before = everything();
         const RawAnswer others =
-            send(resolved(route, m_bensIds), "Bearer " + m_ana->token->toUtf8());
+            send(resolved(route, m_bensIds), "Bearer " + m_ana->token()->toUtf8());
         const RawAnswer missing =
-            send(resolved(route, m_missingIds), "Bearer " + m_ana->token->toUtf8());
+            send(resolved(route, m_missingIds), "Bearer " + m_ana->token()->toUtf8());
         QCOMPARE(others.status, 404);
         QCOMPARE(others.status, missing.status);
         QCOMPARE(others.body, missing.body);

@@ -88,7 +88,7 @@ private Q_SLOTS:
     // the bytes that QJsonDocument writes for them.
     void listingsHoldTheirRecordsInQJsonDocumentBytes() {
         HubStore& store = m_hub->store();
-        const QString token = *signedIn(m_hub->baseUrl(), kAna).token;
+        const QString token = *signedIn(m_hub->baseUrl(), kAna).token();
         const std::int64_t ana = store.callerForToken(token).id;
         const std::int64_t zoe = store.addUser(
             {QStringLiteral("zoe"), kOddName, QStringLiteral("user"), true,

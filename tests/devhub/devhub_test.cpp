@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -79,8 +80,7 @@ private Q_SLOTS:
         HubProcess bare(empty.path(), {QStringLiteral("--no-seed")});
         if (!seeded)
             QVERIFY2(bare.start(), bare.output().constData());
-        ApiService api;
-        api.baseUrl = seeded ? m_hub->baseUrl() : bare.baseUrl();
+        ApiService api = clientOf(seeded ? m_hub->baseUrl() : bare.baseUrl());
         const QJsonObject health = call(api.get(QStringLiteral("/api/health")));
         QCOMPARE(health.value(QStringLiteral("hubInitialized")), QJsonValue(seeded));
     }
@@ -139,7 +139,7 @@ private Q_SLOTS:
 
         ApiService changing = signedIn({kChenCode, QStringLiteral("chen pass ")});
         ApiService elsewhere = signedIn({kChenCode, QStringLiteral("chen pass ")});
-        QVERIFY(*changing.token != *elsewhere.token);
+        QVERIFY(*changing.token() != *elsewhere.token());
         const auto change = [&](const QString& current, const QString& next) {
             return changing.post(QStringLiteral("/api/auth/change-password"),
                                  QJsonObject{{QStringLiteral("currentPassword"), current},
@@ -357,7 +357,7 @@ private Q_SLOTS:
                      QJsonValue(QJsonValue::Null)); // at the root
             QCOMPARE(record[QStringLiteral("file_size")].toInteger(), qint64{bytes.size()});
             QCOMPARE(record[QStringLiteral("is_locked")].toInt(), 0);
-            const RawAnswer stored = rawGet(fileUrl(record), *ana.token);
+            const RawAnswer stored = rawGet(fileUrl(record), *ana.token());
             QCOMPARE(stored.status, 200);
             QCOMPARE(stored.body, bytes);
         }
@@ -536,7 +536,8 @@ private Q_SLOTS:
         QVERIFY(!copy.isEmpty());
         QVERIFY(copy[QStringLiteral("id")] != report[QStringLiteral("id")]);
         QCOMPARE(copy[QStringLiteral("folder_id")], QJsonValue(QJsonValue::Null));
-        QCOMPARE(rawGet(fileUrl(copy), *ben.token).body, rawGet(fileUrl(report), *ana.token).body);
+        QCOMPARE(rawGet(fileUrl(copy), *ben.token()).body,
+                 rawGet(fileUrl(report), *ana.token()).body);
         QVERIFY(!named(myFiles(ana), QStringLiteral("Quarterly Report.pdf")).isEmpty());
 
         const QJsonObject newest =
@@ -604,7 +605,7 @@ private Q_SLOTS:
         QCOMPARE(answer[QStringLiteral("filename")].toString(), QStringLiteral("merged.pdf"));
 
         const RawAnswer merged =
-            rawGet(downloadUrl(answer[QStringLiteral("downloadToken")].toString()), *ana.token);
+            rawGet(downloadUrl(answer[QStringLiteral("downloadToken")].toString()), *ana.token());
         QCOMPARE(merged.status, 200);
         QCOMPARE(pdf_samples::pageSizes(merged.body),
                  (QList<QSize>{QSize(200, 200), QSize(300, 300), QSize(400, 400)}));
@@ -628,7 +629,7 @@ private Q_SLOTS:
         static const QRegularExpression greyOperator(QStringLiteral("\\b(g|G)\\b"));
         for (qsizetype i = 0; i < files.size(); ++i) {
             const RawAnswer result = rawGet(
-                downloadUrl(files[i][QStringLiteral("downloadToken")].toString()), *ana.token);
+                downloadUrl(files[i][QStringLiteral("downloadToken")].toString()), *ana.token());
             QCOMPARE(result.status, 200);
             QCOMPARE(pdf_samples::pageSizes(result.body), pages[i]);
             const QString contents = QString::fromLatin1(pdf_samples::pageContents(result.body));
@@ -698,10 +699,10 @@ private Q_SLOTS:
         ApiService ana = signedIn(kAna);
         ApiService ben = signedIn(kBen);
         const QString url = downloadUrl(mergeTwo(ana));
-        QCOMPARE(rawGet(url, *ben.token).status, 404); // not his
+        QCOMPARE(rawGet(url, *ben.token()).status, 404); // not his
         QCOMPARE(rawGet(url, QStringLiteral("forged")).status, 401);
-        QCOMPARE(rawGet(url, *ana.token).status, 200); // still there for its owner
-        const RawAnswer again = rawGet(url, *ana.token);
+        QCOMPARE(rawGet(url, *ana.token()).status, 200); // still there for its owner
+        const RawAnswer again = rawGet(url, *ana.token());
         QCOMPARE(again.status, 404);
         QCOMPARE(QJsonDocument::fromJson(again.body)[QStringLiteral("error")].toString(),
                  QStringLiteral("This download link is invalid or has expired"));
@@ -720,8 +721,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() >= made + lifetime,
                                  (lifetime + 2) * 1000);
         const QString fresh = downloadUrl(mergeTwo(ana));
-        QCOMPARE(rawGet(fresh, *ana.token).status, 200);
-        QCOMPARE(rawGet(late, *ana.token).status, 404);
+        QCOMPARE(rawGet(fresh, *ana.token()).status, 200);
+        QCOMPARE(rawGet(late, *ana.token()).status, 404);
     }
 
     void restartKeepsEverything() {
@@ -746,14 +747,15 @@ private Q_SLOTS:
         QVERIFY(m_hub->stop());
         QVERIFY2(m_hub->start(), m_hub->output().constData());
         QVERIFY(!m_hub->output().contains("Seeding"));
-        ana.baseUrl = api.baseUrl = m_hub->baseUrl();
+        ana.setHub(QUrl(m_hub->baseUrl()));
+        api.setHub(QUrl(m_hub->baseUrl()));
 
         // Ana's session, folder and file are all still there.
         const QJsonArray kept =
             call(ana.get(folderPath(folder, QStringLiteral("/contents"))))[QStringLiteral("files")]
                 .toArray();
         QCOMPARE(namesOf(kept), QStringList{QStringLiteral("kept.txt")});
-        QCOMPARE(rawGet(fileUrl(kept[0].toObject()), *ana.token).body, bytes);
+        QCOMPARE(rawGet(fileUrl(kept[0].toObject()), *ana.token()).body, bytes);
         QCOMPARE(call(ana.get(QStringLiteral("/api/admin/users")))[QStringLiteral("users")]
                      .toArray()
                      .size(),
@@ -763,7 +765,7 @@ private Q_SLOTS:
                                QJsonObject{{QStringLiteral("inviteCode"),
                                             kChenCode}}))[QStringLiteral("isFirstTime")],
                  QJsonValue(false));
-        QVERIFY(!signedIn({kChenCode, QStringLiteral("chen-pass")}).token->isEmpty());
+        QVERIFY(!signedIn({kChenCode, QStringLiteral("chen-pass")}).token()->isEmpty());
     }
 
 private:
@@ -876,11 +878,11 @@ private:
         }
 
         if (who == QStringLiteral("stranger"))
-            api.token = QStringLiteral("c29tZSBtYWRlLXVwIHRva2VuIHRoYXQgbm9ib2R5IGhhcw");
+            api.setToken(QStringLiteral("c29tZSBtYWRlLXVwIHRva2VuIHRoYXQgbm9ib2R5IGhhcw"));
         QString got;
         if (!body.isEmpty() && !QJsonDocument::fromJson(body.toUtf8()).isObject()) {
-            const RawAnswer answer =
-                rawPost(api.baseUrl + resolvedPath, api.token.value_or(QString()), body.toUtf8());
+            const RawAnswer answer = rawPost(api.hub().toString() + resolvedPath,
+                                             api.token().value_or(QString()), body.toUtf8());
             try {
                 (void)decodeAnswer(answer.status, answer.body, QStringLiteral("Request failed"));
                 got = QStringLiteral("(accepted)");

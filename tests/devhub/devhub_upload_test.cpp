@@ -85,7 +85,7 @@ private Q_SLOTS:
         RawConnection connection;
         QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
         QVERIFY(connection.send(
-            postHead("/api/files/upload", ana.token->toUtf8(), multipartHeaders(body.size())) +
+            postHead("/api/files/upload", ana.token()->toUtf8(), multipartHeaders(body.size())) +
             body.left(half)));
         QTRY_COMPARE_WITH_TIMEOUT(partOnDisk(0), first, 60'000);
         if (!completed) {
@@ -151,7 +151,7 @@ private Q_SLOTS:
         RawConnection connection;
         QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
         QVERIFY(
-            connection.send(postHead("/api/files/upload", ana.token->toUtf8(), headers) + body));
+            connection.send(postHead("/api/files/upload", ana.token()->toUtf8(), headers) + body));
         const RawAnswer answer = connection.answer();
         QCOMPARE(answer.status, status);
         QCOMPARE(QJsonDocument::fromJson(answer.body)[QStringLiteral("error")].toString(), error);
@@ -240,10 +240,11 @@ private Q_SLOTS:
             QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const QStringList inside =
             QDir(m_hub->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        const RawAnswer answer = rawRequest(
-            {"POST", m_hub->baseUrl() + QStringLiteral("/api/files/upload"),
-             "Bearer " + ana.token->toUtf8(), multipartBody(kBoundary, {{"files", sent, "bytes"}}),
-             "multipart/form-data; boundary=" + kBoundary});
+        const RawAnswer answer =
+            rawRequest({"POST", m_hub->baseUrl() + QStringLiteral("/api/files/upload"),
+                        "Bearer " + ana.token()->toUtf8(),
+                        multipartBody(kBoundary, {{"files", sent, "bytes"}}),
+                        "multipart/form-data; boundary=" + kBoundary});
         QCOMPARE(answer.status, 201);
         const QJsonObject file =
             QJsonDocument::fromJson(answer.body)[QStringLiteral("files")][0].toObject();
@@ -377,7 +378,7 @@ private:
         const RawAnswer answer =
             rawGet(m_hub->baseUrl() + QStringLiteral("/api/files/%1/download")
                                           .arg(file[QStringLiteral("id")].toInteger()),
-                   *api.token);
+                   *api.token());
         return answer.status == 200 ? answer.body : QByteArray();
     }
 

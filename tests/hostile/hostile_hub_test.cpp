@@ -25,6 +25,7 @@
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
 #include "support/hostile_answers.h"
+#include "support/hub_fixture.h"
 #include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/wait_for.h"
@@ -98,17 +99,14 @@ QByteArray twins(const char* listKey, const QByteArray& record, const QString& k
 
 } // namespace
 
-class HostileHubTest : public QObject {
+class HostileHubTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { AppTheme::install(*qApp, AppTheme::darkTheme()); }
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
-        m_api.idleLimit = kIdleLimit;
+        QVERIFY(startHub());
+        m_api.setIdleLimit(kIdleLimit);
         m_setupApi = m_api;
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 760);
@@ -174,8 +172,6 @@ private:
         return before + 1;
     }
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     ApiService m_setupApi;
     std::unique_ptr<QWidget> m_window;
 };
@@ -223,14 +219,14 @@ void HostileHubTest::signIn() {
     QTRY_VERIFY_WITH_TIMEOUT(!login->isLoading() && !setup->isLoading(), kRowTimeoutMs);
 
     QCOMPARE(loggedIn, signedIn ? 1 : 0);
-    QCOMPARE(m_api.token.has_value(), signedIn);
+    QCOMPARE(m_api.token().has_value(), signedIn);
     if (!signedIn)
         QCOMPARE(labelText(*login, "errorLine"), QStringLiteral("Invalid password"));
     if (setupError == QLatin1String("-")) {
         QCOMPARE(setUp, 1);
     } else {
         QCOMPARE(setUp, 0);
-        QVERIFY(!m_setupApi.token);
+        QVERIFY(!m_setupApi.token());
         const QString shown = labelText(*setup, "errorLine");
         QVERIFY2(!shown.isEmpty() && shown.startsWith(setupError), qPrintable(shown));
         QCOMPARE(shown, *setup->error());
@@ -343,7 +339,7 @@ void HostileHubTest::listing() {
                  FakeHub::Reply::json(200, R"({"files":[]})"));
     m_hub->route("GET", QStringLiteral("/api/folders/tree"),
                  FakeHub::Reply::json(200, R"({"folders":[]})"));
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     m_hub->setHoldAll(true);
     auto* screen = new DashboardScreen(m_api);
     QVERIFY(show({screen}));
@@ -401,7 +397,7 @@ void HostileHubTest::upload() {
     QFETCH(FakeHub::Reply, reply);
     QFETCH(QString, status);
     m_hub->route("POST", QStringLiteral("/api/files/upload"), reply);
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     QTemporaryDir in;
     QStringList picked;
     for (const char* name : {"a.txt", "b.txt"}) {
@@ -488,7 +484,7 @@ void HostileHubTest::notifications() {
     QFETCH(QString, readAll);
     QFETCH(bool, alike);
     m_hub->route("GET", QStringLiteral("/api/notifications"), reply);
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     auto* screen = new NotificationsScreen(m_api);
     screen->setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(10, 30)); });
     int back = 0;
@@ -530,7 +526,7 @@ void HostileHubTest::pdfStatus() {
     QFETCH(FakeHub::Reply, reply);
     QFETCH(QString, pill);
     m_hub->route("GET", QStringLiteral("/api/pdf/status"), reply);
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("a.pdf"));
     auto dialogs = std::make_unique<ScriptedFileDialogs>();
@@ -606,7 +602,7 @@ void HostileHubTest::pdfMerge() {
     m_hub->route("POST", QStringLiteral("/api/pdf/merge"), reply);
     m_hub->route("GET", QStringLiteral("/api/pdf/download/t1"),
                  {.body = "%PDF-1.4 merged", .headers = {{"Content-Type", "application/pdf"}}});
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     QTemporaryDir in;
     QTemporaryDir out;
     QStringList picked;
@@ -668,7 +664,7 @@ void HostileHubTest::redirectElsewhere() {
     m_hub->route("POST", QStringLiteral("/api/auth/login"), away);
     m_hub->route("GET", QStringLiteral("/api/files/my"), away);
     m_hub->route("POST", QStringLiteral("/api/files/upload"), away);
-    m_api.token = QStringLiteral("secret-token");
+    m_api.setToken(QStringLiteral("secret-token"));
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("a.pdf")));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4 secret content") > 0);
@@ -724,7 +720,7 @@ void HostileHubTest::markupShowsAsTyped() {
                  error(R"(<b>down</b> <a href="https://example.org">here</a>)"));
     m_hub->route("POST", QStringLiteral("/api/pdf/merge"), error("<b>busy</b>&amp;"));
     m_hub->route("POST", QStringLiteral("/api/files/upload"), error("<i>quota</i> <br>full"));
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     FakeProber prober;
     prober.hubAt(m_hub->baseUrl());
     QTemporaryDir folder;
@@ -810,7 +806,7 @@ void HostileHubTest::paintedMarkupIsExposedAsTyped() {
     m_hub->route("GET", QStringLiteral("/api/notifications"),
                  answer({{"notifications",
                           QJsonArray{QJsonObject{{"id", 3}, {"title", title}, {"body", body}}}}}));
-    m_api.token = QStringLiteral("tok");
+    m_api.setToken(QStringLiteral("tok"));
     auto* files = new DashboardScreen(m_api);
     auto* notifications = new NotificationsScreen(m_api);
     QVERIFY(show({files, notifications}));

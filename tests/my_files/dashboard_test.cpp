@@ -16,6 +16,7 @@
 #include "features/my_files/upload_tab.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
+#include "support/hub_fixture.h"
 #include "support/network_watch.h"
 
 #include <QAbstractButton>
@@ -75,7 +76,7 @@ bool shows(const QImage& image, const QRect& area, const QColor& color) {
 
 } // namespace
 
-class DashboardTest : public QObject {
+class DashboardTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
@@ -135,8 +136,6 @@ private:
     // Opens the folder of chip `index` and waits until it is shown.
     [[nodiscard]] bool openFolder(int index, qint64 id);
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<DashboardScreen> m_screen;
 };
 
@@ -145,9 +144,7 @@ void DashboardTest::initTestCase() {
 }
 
 void DashboardTest::init() {
-    m_hub = std::make_unique<FakeHub>();
-    QVERIFY(m_hub->listen());
-    m_api = signedInClient(*m_hub);
+    QVERIFY(startHub({.token = QStringLiteral("token")}));
     routeLists(*m_hub, myFiles, sharedFiles, tree);
     m_hub->route("GET", QStringLiteral("/api/folders/7/contents"), ok(R"({"files": []})"));
     m_hub->route("GET", QStringLiteral("/api/folders/breadcrumb/7"),

@@ -16,6 +16,7 @@
 #include "features/my_files/move_to_folder_sheet.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
+#include "support/hub_fixture.h"
 #include "support/wait_for.h"
 #include "widgets/send_by_office_id_dialog.h"
 #include "widgets/share_modal.h"
@@ -58,7 +59,7 @@ enum class Answer { Confirm, Cancel, Barrier, Escape };
 } // namespace
 Q_DECLARE_METATYPE(Answer)
 
-class FileActionsTest : public QObject {
+class FileActionsTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
@@ -103,15 +104,11 @@ private:
     // Chooses "Move to folder" on the first own file and returns the sheet that opens.
     [[nodiscard]] MoveToFolderSheet* openMoveSheet();
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<DashboardScreen> m_screen;
 };
 
 void FileActionsTest::init() {
-    m_hub = std::make_unique<FakeHub>();
-    QVERIFY(m_hub->listen());
-    m_api = signedInClient(*m_hub);
+    QVERIFY(startHub({.token = QStringLiteral("token")}));
     routeLists(*m_hub, myFiles, sharedFiles, tree);
     m_hub->route("GET", searchPath, ok(R"({"results": []})"));
 }
@@ -411,7 +408,6 @@ void FileActionsTest::failedDeleteShowsTheErrorAndReloadsNothing() {
     m_hub->route("DELETE", QStringLiteral("/api/files/1"), reply);
     if (message.isEmpty()) {
         // The text the sign-in screens show for the same failure, never a type's name.
-        m_api.baseUrl = m_hub->baseUrl();
         try {
             waitForTask(m_api.deleteRequest(QStringLiteral("/api/files/1")));
         } catch (const NetworkError& e) {

@@ -8,6 +8,7 @@
 #include "core/ui/text_field.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
+#include "support/hub_fixture.h"
 #include "support/network_watch.h"
 #include "widgets/send_by_office_id_dialog.h"
 #include "widgets/share_modal.h"
@@ -71,7 +72,7 @@ QJsonObject bodyOf(const FakeHub::Request& request) {
 
 } // namespace
 
-class SharingTest : public QObject {
+class SharingTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
@@ -107,15 +108,11 @@ private:
     // Types `text` into the Office ID field and presses Enter.
     static void enterOfficeId(SendByOfficeIdDialog& dialog, const QString& text);
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<QWidget> m_window;
 };
 
 void SharingTest::init() {
-    m_hub = std::make_unique<FakeHub>();
-    QVERIFY(m_hub->listen());
-    m_api = signedInClient(*m_hub);
+    QVERIFY(startHub({.token = QStringLiteral("token")}));
     m_hub->route("GET", usersPath, ok(users));
     m_window = std::make_unique<QWidget>();
     m_window->resize(800, 900);

@@ -10,6 +10,7 @@
 #include "features/my_files/upload_tab.h"
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
+#include "support/hub_fixture.h"
 #include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/wait_for.h"
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -57,7 +59,7 @@ QAbstractButton* boxOf(const UploadWidget* area) {
 
 } // namespace
 
-class UploadAndFoldersTest : public QObject {
+class UploadAndFoldersTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
@@ -107,8 +109,6 @@ private:
     // by their end, that answer has been handled and what it started has reached the hub.
     void roundTrips();
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     ScriptedFileDialogs* m_dialogs = nullptr;
     std::unique_ptr<QWidget> m_window;
     DashboardScreen* m_screen = nullptr;
@@ -122,9 +122,7 @@ void UploadAndFoldersTest::initTestCase() {
 }
 
 void UploadAndFoldersTest::init() {
-    m_hub = std::make_unique<FakeHub>();
-    QVERIFY(m_hub->listen());
-    m_api = signedInClient(*m_hub);
+    QVERIFY(startHub({.token = QStringLiteral("token")}));
     m_hub->route("POST", uploadPath, answer(201, R"({"files": [{"id": 1}]})"));
     routeLists(*m_hub, R"({"files": []})", R"({"files": []})",
                R"({"folders": [{"id": 7, "name": "Legal"}]})");
@@ -352,7 +350,7 @@ void UploadAndFoldersTest::failureShowsTheErrorThreeSeconds() {
     else if (failure == "bare")
         m_hub->route("POST", uploadPath, answer(413, "{}"));
     else if (failure == "network")
-        m_api.baseUrl = closedLoopbackUrl();
+        m_api.setHub(QUrl(closedLoopbackUrl()));
     else
         QVERIFY(QFile::remove(file));
     if (shown.isEmpty())
@@ -553,7 +551,7 @@ void UploadAndFoldersTest::refusedCreateKeepsTheDialogOpen() {
     else if (failure == "bare")
         m_hub->route("POST", foldersPath, answer(500, "{}"));
     else
-        m_api.baseUrl = closedLoopbackUrl();
+        m_api.setHub(QUrl(closedLoopbackUrl()));
     m_window->show();
     CreateFolderDialog* dialog = openDialog();
     const QPointer<CreateFolderDialog> guard(dialog);

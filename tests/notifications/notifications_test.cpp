@@ -13,6 +13,7 @@
 #include "features/notifications/notification_card_delegate.h"
 #include "features/notifications/notifications_screen.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 #include "support/network_watch.h"
 #include "support/screen_helpers.h"
 
@@ -73,7 +74,7 @@ bool showsDot(CardListView* view, int row) {
 
 } // namespace
 
-class NotificationsTest : public QObject {
+class NotificationsTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
@@ -117,17 +118,11 @@ private:
     [[nodiscard]] QStringList titles() const;
     [[nodiscard]] QPoint rowCentre(int row) const;
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<NotificationsScreen> m_screen;
 };
 
 void NotificationsTest::init() {
-    m_hub = std::make_unique<FakeHub>();
-    QVERIFY(m_hub->listen());
-    m_api = ApiService{};
-    m_api.baseUrl = m_hub->baseUrl();
-    m_api.token = QStringLiteral("token");
+    QVERIFY(startHub({.token = QStringLiteral("token")}));
     m_hub->route("GET", listPath, ok(answer(three, 2)));
     for (int id = 1; id <= 3; ++id) {
         m_hub->route("POST", QStringLiteral("/api/notifications/%1/read").arg(id),

@@ -9,6 +9,7 @@
 #include "core/ui/tab_bar.h"
 #include "features/pdf_tools/pdf_tools_screen.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 #include "support/screen_helpers.h"
 #include "support/scripted_file_dialogs.h"
 
@@ -63,20 +64,16 @@ bool sameColor(const QColor& a, const QColor& b) {
 
 } // namespace
 
-class PdfToolsTest : public QObject {
+class PdfToolsTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { AppTheme::install(*qApp, AppTheme::darkTheme()); }
 
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
+        QVERIFY(startHub({.token = QStringLiteral("user-token")}));
         m_hub->route("GET", statusPath,
                      FakeHub::Reply::json(200, R"({"ghostscriptAvailable":true})"));
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
-        m_api.token = QStringLiteral("user-token");
         auto dialogs = std::make_unique<ScriptedFileDialogs>();
         m_dialogs = dialogs.get();
         FileDialogs::setInstance(std::move(dialogs));
@@ -113,7 +110,7 @@ private Q_SLOTS:
         QFETCH(FakeHub::Reply, reply);
         QFETCH(QString, text);
         if (reply.status == 0)
-            m_api.baseUrl = closedLoopbackUrl();
+            m_api.setHub(QUrl(closedLoopbackUrl()));
         else
             m_hub->route("GET", statusPath, reply);
         open();
@@ -522,8 +519,6 @@ private:
         return bar && bar->text() == text && sameColor(bar->background(), Palette::success);
     }
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     ScriptedFileDialogs* m_dialogs = nullptr;
     std::unique_ptr<QTemporaryDir> m_src;
     std::unique_ptr<QTemporaryDir> m_out;

@@ -3,6 +3,7 @@
 #include "features/pdf_tools/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 #include "support/wait_for.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QUrl>
 
 Q_DECLARE_METATYPE(FakeHub::Reply)
 
@@ -37,17 +39,13 @@ void write(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-class ResultDownloadTest : public QObject {
+class ResultDownloadTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
+        QVERIFY(startHub({.token = QStringLiteral("user-token")}));
         m_hub->route("GET", QStringLiteral("/sentinel"), FakeHub::Reply::json(200, "{}"));
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
-        m_api.token = QStringLiteral("user-token");
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
@@ -302,7 +300,7 @@ private Q_SLOTS:
             QDir(m_dir->path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         // The other server's first request is the sentinel sent after the download ended.
         ApiService probe;
-        probe.baseUrl = other.baseUrl();
+        probe.setHub(QUrl(other.baseUrl()));
         waitForTask(probe.get(QStringLiteral("/sentinel")));
         QCOMPARE(other.requests().size(), 1);
         QCOMPARE(other.requests().first().path, QStringLiteral("/sentinel"));
@@ -337,8 +335,6 @@ private:
                m_hub->requests().first().path == QStringLiteral("/sentinel");
     }
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 

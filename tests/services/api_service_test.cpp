@@ -2,6 +2,7 @@
 #include "services/hub_json.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 #include "support/keep_alive_hub.h"
 #include "support/wait_for.h"
 
@@ -12,7 +13,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <exception>
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
@@ -75,6 +78,14 @@ QByteArray objectOfSize(qint64 size) {
     return body;
 }
 
+// The path of a file in `dir` holding one byte, for an upload; empty when it could not be written.
+QString oneByteFile(const QTemporaryDir& dir) {
+    QFile file(dir.filePath(QStringLiteral("a.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write("a") != 1)
+        return {};
+    return file.fileName();
+}
+
 // Appends the answer's "which" to `order` when the call completes, or "failed".
 QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
     try {
@@ -87,16 +98,11 @@ QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
 
 } // namespace
 
-class ApiServiceTest : public QObject {
+class ApiServiceTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
-    }
+    void init() { QVERIFY(startHub()); }
 
     void answersAreDecodedBeforeTheStatusCounts_data() {
         QTest::addColumn<int>("status");
@@ -185,7 +191,7 @@ private Q_SLOTS:
             return m_api.deleteRequest(QStringLiteral("/api/files/7"));
         };
         QCOMPARE(run(call()).kind, QStringLiteral("ok"));
-        m_api.token = QStringLiteral("tok-123");
+        m_api.setToken(QStringLiteral("tok-123"));
         QCOMPARE(run(call()).kind, QStringLiteral("ok"));
 
         const auto& requests = m_hub->requests();
@@ -196,6 +202,111 @@ private Q_SLOTS:
         }
         QVERIFY(!requests[0].hasHeader("Authorization"));
         QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer tok-123"));
+    }
+
+    // A client with no hub yet sends nothing, wherever it would: every call fails as it is made,
+    // as an unreachable hub, and writes no console line.
+    void callsBeforeAHubFailAtOnceAndSendNothing() {
+        QTemporaryDir dir;
+        const QString file = oneByteFile(dir);
+        QVERIFY(!file.isEmpty());
+        ApiService api;
+        api.setToken(QStringLiteral("tok"));
+        QVERIFY(api.hub().isEmpty());
+        ConsoleCapture console;
+        const QList<std::function<QCoro::Task<QJsonObject>()>> calls = {
+            [&] { return api.get(QStringLiteral("/api/files/my")); },
+            [&] { return api.post(QStringLiteral("/api/auth/login")); },
+            [&] { return api.deleteRequest(QStringLiteral("/api/files/3")); },
+            [&] { return api.uploadFiles(QStringLiteral("/api/files/upload"), {file}); },
+        };
+        for (const auto& call : calls) {
+            QCoro::Task<QJsonObject> task = call();
+            QVERIFY(task.isReady());
+            const Outcome outcome = run(std::move(task));
+            QCOMPARE(outcome.kind, QStringLiteral("network"));
+            QVERIFY(outcome.unreachable);
+            QCOMPARE(outcome.text, QStringLiteral("No hub has been chosen, so nothing was sent."));
+        }
+        QCOMPARE(classify([&] {
+                     (void)api.urlFor(QStringLiteral("/api/pdf/download/t"));
+                     return QJsonObject();
+                 }).kind,
+                 QStringLiteral("network"));
+        QCOMPARE(console.text(), QByteArray());
+
+        m_hub->route("GET", QStringLiteral("/sentinel"), FakeHub::Reply{});
+        api.setHub(QUrl(m_hub->baseUrl()));
+        QCOMPARE(run(api.get(QStringLiteral("/sentinel"))).kind, QStringLiteral("ok"));
+        QCOMPARE(m_hub->requests().size(), 1);
+        QCOMPARE(m_hub->requests().first().path, QStringLiteral("/sentinel"));
+    }
+
+    void hubAddressIsCheckedOnce_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("kept"); // empty: refused
+        QTest::newRow("address and port") << "http://127.0.0.1:8080"
+                                          << "http://127.0.0.1:8080";
+        QTest::newRow("trailing slash") << "https://hub.example:8443/"
+                                        << "https://hub.example:8443";
+        QTest::newRow("no port") << "http://hub.local"
+                                 << "http://hub.local";
+        QTest::newRow("capitals") << "HTTP://Hub.Local:8080"
+                                  << "http://hub.local:8080";
+        QTest::newRow("IPv6") << "http://[::1]:8080"
+                              << "http://[::1]:8080";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1:21" << QString();
+        QTest::newRow("no scheme") << "127.0.0.1:8080" << QString();
+        QTest::newRow("no host") << "http://:8080" << QString();
+        QTest::newRow("path") << "http://127.0.0.1:8080/hub" << QString();
+        QTest::newRow("query") << "http://127.0.0.1:8080/?a=1" << QString();
+        QTest::newRow("fragment") << "http://127.0.0.1:8080#top" << QString();
+        QTest::newRow("user") << "http://ana:pw@127.0.0.1:8080" << QString();
+        QTest::newRow("not a port") << "http://127.0.0.1:80a" << QString();
+        QTest::newRow("empty") << "" << QString();
+    }
+    void hubAddressIsCheckedOnce() {
+        QFETCH(QString, address);
+        QFETCH(QString, kept);
+        const QUrl before = m_api.hub();
+        try {
+            m_api.setHub(QUrl(address, QUrl::StrictMode));
+            QVERIFY2(!kept.isEmpty(), "accepted");
+        } catch (const FormatError& e) {
+            QVERIFY2(kept.isEmpty(), e.what());
+            QVERIFY(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Invalid hub address")));
+            QCOMPARE(m_api.hub(), before);
+            return;
+        }
+        QCOMPARE(m_api.hub().toString(), kept);
+        QCOMPARE(m_api.urlFor(QStringLiteral("/api/files/my")).toString(),
+                 kept + QStringLiteral("/api/files/my"));
+    }
+
+    // Kept connections serve their own hub only: a client aimed elsewhere starts anew, and a copy
+    // that stays with the old hub keeps them.
+    void keptConnectionsStayWithTheirHub() {
+        KeepAliveHub first, second;
+        QVERIFY(first.listen());
+        QVERIFY(second.listen());
+        m_api.setHub(QUrl(first.baseUrl()));
+        QCOMPARE(run(m_api.get(QStringLiteral("/a"))).kind, QStringLiteral("ok"));
+        m_api.setHub(QUrl(first.baseUrl() + QLatin1Char('/'))); // the same hub
+        QCOMPARE(run(m_api.get(QStringLiteral("/b"))).kind, QStringLiteral("ok"));
+        ApiService stays = m_api;
+
+        m_api.setHub(QUrl(second.baseUrl()));
+        QCOMPARE(run(m_api.get(QStringLiteral("/c"))).kind, QStringLiteral("ok"));
+        QCOMPARE(run(stays.get(QStringLiteral("/d"))).kind, QStringLiteral("ok"));
+        m_api.setHub(QUrl(first.baseUrl()));
+        QCOMPARE(run(m_api.get(QStringLiteral("/e"))).kind, QStringLiteral("ok"));
+
+        QCOMPARE(second.requests().size(), 1);
+        const QList<KeepAliveHub::Request>& requests = first.requests();
+        QCOMPARE(requests.size(), 4);
+        const QList<int> connections = {requests[0].connection, requests[1].connection,
+                                        requests[2].connection, requests[3].connection};
+        QCOMPARE(connections, QList<int>({1, 1, 1, 2}));
     }
 
     void queryIsFormEncoded_data() {
@@ -223,10 +334,16 @@ private Q_SLOTS:
     }
 
     void consoleLinesForGetAndPostOnly() {
+        QTemporaryDir dir;
+        const QString file = oneByteFile(dir);
+        QVERIFY(!file.isEmpty());
         m_hub->route("POST", QStringLiteral("/api/auth/login"), FakeHub::Reply{});
         m_hub->route("DELETE", QStringLiteral("/api/files/3"), FakeHub::Reply{});
+        m_hub->route("POST", QStringLiteral("/api/files/upload"), FakeHub::Reply{});
         ConsoleCapture console;
         QCOMPARE(run(m_api.deleteRequest(QStringLiteral("/api/files/3"))).kind,
+                 QStringLiteral("ok"));
+        QCOMPARE(run(m_api.uploadFiles(QStringLiteral("/api/files/upload"), {file})).kind,
                  QStringLiteral("ok"));
         QCOMPARE(console.text(), QByteArray());
         // A failing call still writes its line: it is written before the request is sent.
@@ -257,7 +374,7 @@ private Q_SLOTS:
     void refusedConnectionIsUnreachable() {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        m_api.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        m_api.setHub(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort())));
         closed.close();
 
         const Outcome outcome = run(m_api.get(QStringLiteral("/api/health")));
@@ -329,7 +446,7 @@ private Q_SLOTS:
         QFETCH(FakeHub::Reply, reply);
         QFETCH(QString, kind);
         m_hub->route("GET", QStringLiteral("/api/files/my"), reply);
-        m_api.idleLimit = std::chrono::milliseconds(1500);
+        m_api.setIdleLimit(std::chrono::milliseconds(1500));
         const Outcome outcome = run(m_api.get(QStringLiteral("/api/files/my")));
         QCOMPARE(outcome.kind, kind);
         if (kind == QLatin1String("network")) {
@@ -346,8 +463,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(QByteArray(8 << 20, 'b')) == 8 << 20);
         file.close();
-        m_api.token = QStringLiteral("tok");
-        m_api.idleLimit = std::chrono::milliseconds(200);
+        m_api.setToken(QStringLiteral("tok"));
+        m_api.setIdleLimit(std::chrono::milliseconds(200));
         m_hub->route("POST", QStringLiteral("/api/files/upload"),
                      FakeHub::Reply{.mode = FakeHub::Reply::Mode::NoAnswer});
         m_hub->route("GET", QStringLiteral("/api/files/my"),
@@ -365,9 +482,7 @@ private Q_SLOTS:
         QCOMPARE((*upload)->kind, QStringLiteral("network"));
 
         // Cut off while the body is still on its way.
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
-        m_api.baseUrl = m_hub->baseUrl();
+        QVERIFY(replaceHub());
         m_hub->setDropAfterBodyBytes(1 << 20);
         QSignalSpy drops(m_hub.get(), &FakeHub::connectionDropped);
         const Outcome cut =
@@ -387,7 +502,7 @@ private Q_SLOTS:
         m_hub->route("GET", QStringLiteral("/away"),
                      {.status = 302,
                       .headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/api/files/my"}}});
-        m_api.token = QStringLiteral("secret");
+        m_api.setToken(QStringLiteral("secret"));
 
         const Outcome same = run(m_api.get(QStringLiteral("/old")));
         QCOMPARE(same.kind, QStringLiteral("ok"));
@@ -494,7 +609,7 @@ private Q_SLOTS:
         QFETCH(int, connection);
         KeepAliveHub hub;
         QVERIFY(hub.listen());
-        m_api.baseUrl = hub.baseUrl();
+        m_api.setHub(QUrl(hub.baseUrl()));
         QCOMPARE(run(m_api.get(QStringLiteral("/first"))).kind, QStringLiteral("ok"));
         if (close == QLatin1String("now"))
             hub.closeOpenConnections();
@@ -510,10 +625,6 @@ private Q_SLOTS:
         QCOMPARE(hub.requests()[1].body, QByteArray(R"({"n":2})"));
         QCOMPARE(hub.requests()[1].connection, connection);
     }
-
-private:
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
 };
 
 QTEST_GUILESS_MAIN(ApiServiceTest)

@@ -1,6 +1,7 @@
 #include "services/api_service.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 #include "support/wait_for.h"
 
 #include <QCoroTask>
@@ -26,18 +27,14 @@ QByteArray announcedBoundary(const FakeHub::Request& request) {
 
 } // namespace
 
-class UploadTest : public QObject {
+class UploadTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
+        QVERIFY(startHub({.token = QStringLiteral("tok")}));
         m_hub->route("POST", QStringLiteral("/api/files/upload"),
                      FakeHub::Reply::json(200, R"({"uploaded":1})"));
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
-        m_api.token = QStringLiteral("tok");
         QVERIFY(m_dir.isValid());
     }
 
@@ -256,8 +253,6 @@ private:
             m_api.uploadFiles(QStringLiteral("/api/files/upload"), files, std::move(options)));
     }
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     QTemporaryDir m_dir;
 };
 

@@ -9,6 +9,7 @@
 #include "features/my_files/folder_chips_row.h"
 #include "features/notifications/notifications_screen.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -42,18 +43,14 @@ int pixelsOf(const QImage& image, const QRect& area, const QColor& color) {
 
 } // namespace
 
-class NavigationTest : public QObject {
+class NavigationTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
     void initTestCase() { AppTheme::install(*qApp, AppTheme::darkTheme()); }
 
     void init() {
-        m_hub = std::make_unique<FakeHub>();
-        QVERIFY(m_hub->listen());
-        m_api = ApiService{};
-        m_api.baseUrl = m_hub->baseUrl();
-        m_api.token = QStringLiteral("token");
+        QVERIFY(startHub({.token = QStringLiteral("token")}));
         QJsonArray files;
         for (int i = 0; i < 40; ++i)
             files.append(
@@ -185,10 +182,6 @@ private slots:
         QCOMPARE(files->tabController()->index(), 1);
         QCOMPARE(sharedScroll->value(), 300);
     }
-
-private:
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
 };
 
 QTEST_MAIN(NavigationTest)

@@ -18,8 +18,8 @@ private Q_SLOTS:
     void startsAtConnectWithAFreshHubClient() {
         UserShell shell(offline());
         QCOMPARE(shell.screen(), AppScreen::connect);
-        QCOMPARE(shell.api().baseUrl, QStringLiteral("http://localhost:8080"));
-        QVERIFY(!shell.api().token);
+        QVERIFY(shell.api().hub().isEmpty()); // none until the connect screen's hub accepts a code
+        QVERIFY(!shell.api().token());
         QVERIFY(shell.inviteCode().isEmpty() && shell.displayName().isEmpty());
     }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "services/api_service.h"
 #include "support/fake_hub.h"
 
 #include <QByteArray>
@@ -27,14 +26,6 @@ inline FakeHub::Reply held(const QByteArray& body) {
 // An answer holding `records` under `key`.
 inline QByteArray listAnswer(const QJsonArray& records, const char* key = "files") {
     return QJsonDocument(QJsonObject{{QString::fromLatin1(key), records}}).toJson();
-}
-
-// A client of `hub`, signed in.
-inline ApiService signedInClient(const FakeHub& hub) {
-    ApiService api;
-    api.baseUrl = hub.baseUrl();
-    api.token = QStringLiteral("token");
-    return api;
 }
 
 // The three lists that every load of the Files screen asks for.

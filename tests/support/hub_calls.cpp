@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 QJsonObject call(QCoro::Task<QJsonObject> task) {
     return waitForTask(std::move(task));
@@ -24,7 +25,7 @@ QJsonObject credentials(const QString& inviteCode, const QString& password) {
 
 ApiService clientOf(const QString& baseUrl) {
     ApiService api;
-    api.baseUrl = baseUrl;
+    api.setHub(QUrl(baseUrl));
     return api;
 }
 
@@ -32,7 +33,7 @@ ApiService signedIn(const QString& baseUrl, const Member& member) {
     ApiService api = clientOf(baseUrl);
     const QJsonObject answer = call(api.post(QStringLiteral("/api/auth/login"),
                                              credentials(member.inviteCode, member.password)));
-    api.token = answer.value(QStringLiteral("token")).toString();
+    api.setToken(answer.value(QStringLiteral("token")).toString());
     return api;
 }
 

@@ -7,6 +7,7 @@
 #include "features/my_files/dashboard_screen.h"
 #include "services/platform/url_opener.h"
 #include "support/fake_hub.h"
+#include "support/hub_fixture.h"
 #include "support/recording_url_opener.h"
 #include "support/screen_helpers.h"
 #include "widgets/change_password_dialog.h"
@@ -42,7 +43,7 @@ void clickBeside(Overlay* overlay) {
 
 } // namespace
 
-class DialogsTest : public QObject {
+class DialogsTest : public QObject, private HubFixture {
     Q_OBJECT
 
 private slots:
@@ -71,18 +72,12 @@ private:
     [[nodiscard]] int posts() const;
     [[nodiscard]] DashboardScreen* openDashboard();
 
-    std::unique_ptr<FakeHub> m_hub;
-    ApiService m_api;
     std::unique_ptr<QWidget> m_window;
     std::shared_ptr<RecordingOpener::Log> m_links;
 };
 
 void DialogsTest::init() {
-    m_hub = std::make_unique<FakeHub>();
-    QVERIFY(m_hub->listen());
-    m_api = ApiService{};
-    m_api.baseUrl = m_hub->baseUrl();
-    m_api.token = QStringLiteral("token");
+    QVERIFY(startHub({.token = QStringLiteral("token")}));
     m_hub->route("POST", changePath,
                  FakeHub::Reply::json(200, R"({"success": true, "message": "Password updated"})"));
     m_window = std::make_unique<QWidget>();

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <exception>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -66,6 +67,12 @@ QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
     co_return co_await decode(answer.status, std::move(answer.body), requestFailed);
 }
 
+// Scheme, host and port, with the scheme's own port for an address that names none.
+auto originOf(const QUrl& url) {
+    const bool secure = url.scheme() == QLatin1String("https");
+    return std::tuple(url.scheme(), url.host(), url.port(secure ? 443 : 80));
+}
+
 } // namespace
 
 QByteArray ApiService::encodeQuery(const Query& query) {
@@ -91,8 +98,28 @@ QByteArray ApiService::encodeQuery(const Query& query) {
     return pairs.join('&');
 }
 
+void ApiService::setHub(const QUrl& hub) {
+    const QString scheme = hub.scheme();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const bool bare = (hub.path().isEmpty() || hub.path() == QLatin1String("/")) &&
+                      !hub.hasQuery() && !hub.hasFragment() && hub.userInfo().isEmpty();
+    if (!hub.isValid() || !web || hub.host().isEmpty() || !bare)
+        throw FormatError(QStringLiteral("Invalid hub address: %1")
+                              .arg(hub.isValid() ? hub.toDisplayString() : hub.errorString()));
+    QUrl kept;
+    kept.setScheme(scheme);
+    kept.setHost(hub.host());
+    kept.setPort(hub.port());
+    if (originOf(kept) != originOf(m_hub))
+        m_connections.reset(); // calls still running keep theirs until they end
+    m_hub = kept;
+}
+
 QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) const {
-    QUrl url(baseUrl + path, QUrl::StrictMode);
+    if (m_hub.isEmpty())
+        throw NetworkError(QStringLiteral("No hub has been chosen, so nothing was sent."),
+                           QNetworkReply::HostNotFoundError);
+    QUrl url(m_hub.toString(QUrl::FullyEncoded) + path, QUrl::StrictMode);
     if (!url.isValid())
         throw FormatError(QStringLiteral("Invalid hub address: %1").arg(url.errorString()));
     if (query)
@@ -105,9 +132,9 @@ ApiService::Headers ApiService::headers() const {
 }
 
 ApiService::Headers ApiService::authorization() const {
-    if (!token)
+    if (!m_token)
         return {};
-    return {{QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()}};
+    return {{QByteArrayLiteral("Authorization"), "Bearer " + m_token->toUtf8()}};
 }
 
 std::shared_ptr<HubConnections> ApiService::connections() {
@@ -121,7 +148,7 @@ HubExchange::Request ApiService::callRequest(QByteArray method, const QString& p
     return {.method = std::move(method),
             .url = urlFor(path, query),
             .headers = headers(),
-            .idleLimit = idleLimit};
+            .idleLimit = m_idleLimit};
 }
 
 QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query) {

@@ -20,7 +20,9 @@
 // The client's one channel to the hub. Calls run on the window's thread and share the hub's
 // kept-alive connections (HubConnections, made at the first call); each call has its own
 // exchange, deleted later, and a failure of one touches no other. Copies share the connections.
-// Uploads go out on a connection and a thread of their own.
+// Uploads go out on a connection and a thread of their own. There is no hub until setHub: before,
+// every call fails at once and sends nothing, with a NetworkError that counts as an unreachable
+// hub.
 class ApiService {
 public:
     using Query = QList<QPair<QString, QString>>;
@@ -34,14 +36,25 @@ public:
         std::function<void(qint64 sent, qint64 total)> onProgress;
     };
 
-    // Scheme, host and port of the hub, without a trailing slash.
-    QString baseUrl = QStringLiteral("http://localhost:8080");
+    // Aims every later call at the hub at `hub`: http or https, a host, perhaps a port, and no
+    // path, query or fragment beyond a bare "/". Only the scheme, host and port are kept; the
+    // kept connections go when they change. Throws FormatError for an address that is not a
+    // hub's, and the hub stays as it was.
+    void setHub(const QUrl& hub);
+    // The hub's scheme, host and port; empty until setHub.
+    [[nodiscard]] const QUrl& hub() const { return m_hub; }
     // The signed-in user's bearer token; absent until sign-in.
-    std::optional<QString> token;
+    void setToken(std::optional<QString> token) { m_token = std::move(token); }
+    [[nodiscard]] const std::optional<QString>& token() const { return m_token; }
     // How long get, post and delete wait without receiving a byte before they fail as a network
     // error; uploads have no such limit.
-    std::chrono::milliseconds idleLimit = HubTransport::kIdleLimit;
+    void setIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
+    [[nodiscard]] std::chrono::milliseconds idleLimit() const { return m_idleLimit; }
 
+    // get and post write the console line "[API] GET <address>" or "[API] POST <address>" once
+    // the request is made, before it is sent, so a call that fails later has written it too; a
+    // call that fails before (no hub, an address that is not one) writes none, and so do
+    // deleteRequest and uploadFiles.
     [[nodiscard]] QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = {});
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});
     [[nodiscard]] QCoro::Task<QJsonObject> deleteRequest(QString path);
@@ -54,7 +67,8 @@ public:
     // The Authorization header once signed in, else none: what uploads and downloads send.
     [[nodiscard]] Headers authorization() const;
     // The hub's address for `path` (and `query`), also for exchanges that read the answer
-    // themselves, such as downloads; throws FormatError for an address that is not one.
+    // themselves, such as downloads; throws NetworkError before a hub is set, FormatError for an
+    // address that is not one.
     [[nodiscard]] QUrl urlFor(const QString& path, const std::optional<Query>& query = {}) const;
 
     // `key=value` pairs joined by "&", form-encoded: letters, digits and -._~ kept, space as "+".
@@ -67,5 +81,8 @@ private:
     // Every call keeps the connections until it ends, so that a call outlives this object.
     [[nodiscard]] std::shared_ptr<HubConnections> connections();
 
+    QUrl m_hub;
+    std::optional<QString> m_token;
+    std::chrono::milliseconds m_idleLimit = HubTransport::kIdleLimit;
     std::shared_ptr<HubConnections> m_connections;
 };

@@ -75,7 +75,7 @@ QCoro::Task<> LoginScreen::_login() {
         });
         co_return;
     }
-    m_api.token = *token;
+    m_api.setToken(*token);
     m_onLoginSuccess();
     if (self)
         setState([&] { _isLoading = false; });

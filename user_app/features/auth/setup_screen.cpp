@@ -100,7 +100,7 @@ QCoro::Task<> SetupScreen::_setPassword() {
         });
         co_return;
     }
-    m_api.token = *token;
+    m_api.setToken(*token);
     m_onSetupComplete();
     if (self)
         setState([&] { _isLoading = false; });

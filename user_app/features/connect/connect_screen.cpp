@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -262,7 +263,7 @@ void ConnectScreen::refresh() {
         m_statusText->setText(QStringLiteral("Searching for office hub on your network..."));
         setTextColor(m_statusText, Role::warning);
     } else if (anyHub) {
-        m_statusText->setText(QStringLiteral("Hub found at ") + m_api.baseUrl);
+        m_statusText->setText(QStringLiteral("Hub found at ") + m_hubUrl);
         setTextColor(m_statusText, Role::success);
     } else {
         m_statusText->setText(QStringLiteral("No hub found. Enter the server details below."));
@@ -272,7 +273,7 @@ void ConnectScreen::refresh() {
     fitStatusLine();
 
     m_hubList->setItems(_discoveredHubs);
-    m_hubList->setCurrent(m_api.baseUrl);
+    m_hubList->setCurrent(m_hubUrl);
     m_hubChoice->setVisible(_discoveredHubs.size() > 1);
 
     m_manualSection->setVisible(!anyHub || _showManual);
@@ -337,8 +338,8 @@ QCoro::Task<> ConnectScreen::_autoDiscover() {
         if (superseded())
             co_return;
         if (hub) {
-            m_api.baseUrl = candidate;
             setState([&] {
+                m_hubUrl = candidate;
                 _hubFound = true;
                 _isDiscovering = false;
                 _discoveredHubs = {candidate};
@@ -366,8 +367,10 @@ QCoro::Task<> ConnectScreen::_autoDiscover() {
             found.append(url);
             if (found.size() == 1) {
                 // The first hub is the one to use from now on; the scan looks for a few more.
-                m_api.baseUrl = url;
-                setState([&] { _hubFound = true; });
+                setState([&] {
+                    m_hubUrl = url;
+                    _hubFound = true;
+                });
             }
         }
     }
@@ -383,8 +386,8 @@ QCoro::Task<> ConnectScreen::_autoDiscover() {
 
 void ConnectScreen::_tryServerUrl(const QString& url) {
     m_searchRun.supersede(); // the user's choice stands
-    m_api.baseUrl = url;
     setState([&] {
+        m_hubUrl = url;
         _hubFound = true;
         _showManual = false;
         _discoveredHubs = {url};
@@ -444,8 +447,8 @@ QCoro::Task<> ConnectScreen::_testManualConnection() {
         // The tested hub stands: a search still running no longer applies, and its progress
         // display ends with it.
         m_searchRun.supersede();
-        m_api.baseUrl = url;
         setState([&] {
+            m_hubUrl = url;
             _hubFound = true;
             _isLoading = false;
             _connectedUrl = url;
@@ -474,15 +477,21 @@ QCoro::Task<> ConnectScreen::_connect() {
         _error.reset();
     });
 
-    // The hub that accepts the code is the one to sign in to, whatever a search finds meanwhile.
-    const QString hub = m_api.baseUrl;
+    // The code is checked with the hub on screen; the one that accepts it is the one to sign in
+    // to, whatever the screen shows meanwhile. The shared client is aimed at it only then: the
+    // lookup goes out on a client of its own, with no token, and with no hub (before any is
+    // found) fails at once as an unreachable one.
+    ApiService lookup;
+    lookup.setIdleLimit(m_api.idleLimit());
     // Built before the co_await: GCC 12 rejects an initializer list inside one.
     const QJsonObject body{{QStringLiteral("inviteCode"), code}};
     std::optional<QString> failure;
     std::optional<std::pair<QString, bool>> accepted;
     try {
+        if (!m_hubUrl.isEmpty())
+            lookup.setHub(QUrl(m_hubUrl, QUrl::StrictMode));
         const QJsonObject answer =
-            co_await m_api.post(QStringLiteral("/api/auth/lookup-invite"), body);
+            co_await lookup.post(QStringLiteral("/api/auth/lookup-invite"), body);
         if (HubJson::isTrue(answer.value(QStringLiteral("valid")))) {
             const std::optional<QString> name =
                 HubJson::optionalText(answer.value(QStringLiteral("displayName")));
@@ -506,7 +515,7 @@ QCoro::Task<> ConnectScreen::_connect() {
         co_return;
     }
     m_searchRun.supersede(); // the screen is left: no search result applies from now on
-    m_api.baseUrl = hub;
+    m_api.setHub(lookup.hub());
     m_onInviteFound(accepted->first, code, accepted->second);
     if (self)
         setState([&] { _isLoading = false; });

@@ -22,8 +22,8 @@ class StatusBadge;
 class TextField;
 
 // The first stage: finds the hub on its own (or takes a typed address and port), then checks the
-// user's invite code with it. The hub found, chosen or tested becomes the shared client's base
-// URL; an accepted code is handed on through onInviteFound.
+// user's invite code with it. The screen keeps the hub found, chosen or tested; the shared client
+// is aimed at it once it accepts the code, which is then handed on through onInviteFound.
 class ConnectScreen : public QWidget {
     Q_OBJECT
 
@@ -46,6 +46,8 @@ public:
     [[nodiscard]] bool hubFound() const { return _hubFound; }
     [[nodiscard]] const std::optional<QString>& connectedUrl() const { return _connectedUrl; }
     [[nodiscard]] const QStringList& discoveredHubs() const { return _discoveredHubs; }
+    // The hub that the screen shows and would check a code with; empty until one is found.
+    [[nodiscard]] const QString& hubUrl() const { return m_hubUrl; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +78,8 @@ private:
     // no longer current probes no further and changes nothing.
     LatestRequest m_searchRun;
 
+    // The hub found, chosen or tested, as the search or the user gave it.
+    QString m_hubUrl;
     // State, by the design's names.
     bool _isLoading = false;
     std::optional<QString> _error;

@@ -1,7 +1,7 @@
 // The name under which a PDF result from the hub is saved, and the token in its address: a name
 // that is taken lands directly in the chosen folder, and a token stays one path segment.
-#include "features/pdf_tools/result_download.h"
 #include "fuzz_check.h"
+#include "services/result_download.h"
 
 #include <QUrl>
 #include <algorithm>

@@ -1,6 +1,5 @@
 // A hub answer of any bytes, decoded as the client decodes every answer, then every object and
 // list in it read by every reader of hub records that the screens use.
-#include "features/connect/health_probe.h"
 #include "features/my_files/file_actions_sheet.h"
 #include "features/my_files/file_card.h"
 #include "features/my_files/file_record.h"
@@ -8,6 +7,7 @@
 #include "features/my_files/move_to_folder_sheet.h"
 #include "features/notifications/notification_card.h"
 #include "fuzz_check.h"
+#include "services/health_probe.h"
 #include "services/hub_errors.h"
 #include "services/hub_json.h"
 #include "widgets/share_modal.h"

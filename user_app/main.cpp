@@ -1,7 +1,7 @@
 // The application library's entry point, which the engine runs.
-#include "services/platform/channel_url_opener.h"
+#include "platform/channel_url_opener.h"
+#include "platform/file_dialogs.h"
 #include "services/platform/device_info.h"
-#include "services/platform/file_dialogs.h"
 #include "services/platform/platform_plugins.h"
 #include "ui_engine/ui_engine_app.h"
 #include "user_app.h"

@@ -9,8 +9,8 @@
 #include "bench_row.h"
 #include "bench_server.h"
 #include "curl.h"
-#include "features/pdf_tools/result_download.h"
 #include "process_memory.h"
+#include "services/result_download.h"
 #include "support/wait_for.h"
 
 #include <QCoreApplication>

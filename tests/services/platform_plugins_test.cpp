@@ -1,5 +1,5 @@
+#include "platform/url_opener.h"
 #include "services/platform/platform_plugins.h"
-#include "services/platform/url_opener.h"
 #include "support/console_capture.h"
 #include "support/recording_url_opener.h"
 #include "support/wait_for.h"

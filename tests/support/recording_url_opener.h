@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/url_opener.h"
+#include "platform/url_opener.h"
 
 #include <QStringList>
 #include <memory>

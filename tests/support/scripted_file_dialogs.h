@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/file_dialogs.h"
+#include "platform/file_dialogs.h"
 
 #include <QList>
 #include <QString>

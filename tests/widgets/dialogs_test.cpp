@@ -5,7 +5,7 @@
 #include "core/ui/snack_bar.h"
 #include "core/ui/text_field.h"
 #include "features/my_files/dashboard_screen.h"
-#include "services/platform/url_opener.h"
+#include "platform/url_opener.h"
 #include "support/fake_hub.h"
 #include "support/hub_fixture.h"
 #include "support/recording_url_opener.h"

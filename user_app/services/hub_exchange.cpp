@@ -9,7 +9,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
-#include <tuple>
 
 namespace {
 
@@ -17,23 +16,6 @@ namespace {
 // high-water mark: enough to keep the connection busy, little enough to leave memory alone.
 constexpr qint64 kPieceBytes = qint64(1) << 20;
 constexpr qint64 kHighWater = qint64(2) << 20;
-
-bool isSecure(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
-// The port of `url`'s scheme, for a URL that names none.
-int defaultPort(const QUrl& url) {
-    return isSecure(url) ? 443 : 80;
-}
-
-// Lets go of a connection without a word to the hub: `listener` hears nothing more from it, and
-// it is deleted later, as this may run in its own signal.
-void discard(QAbstractSocket* socket, const QObject* listener) {
-    socket->disconnect(listener);
-    socket->abort();
-    socket->deleteLater();
-}
 
 // Every exchange not yet deleted, by its number, in a map that is never freed: an exchange still
 // waiting when the program ends (a call that a closed screen no longer awaits) stays reachable,
@@ -75,57 +57,7 @@ private:
     }
 };
 
-auto originOf(const QUrl& url) {
-    return std::tuple(url.scheme().toLower(), url.host().toLower(), url.port(defaultPort(url)));
-}
-
-QString originText(const QUrl& url) {
-    const auto [scheme, host, port] = originOf(url);
-    return scheme + QLatin1String("://") + host + QLatin1Char(':') + QString::number(port);
-}
-
 } // namespace
-
-// --- Kept connections ---------------------------------------------------------------------------
-
-QAbstractSocket* HubConnections::take(const QUrl& url) {
-    if (originText(url) != m_origin)
-        return nullptr;
-    while (!m_idle.isEmpty()) {
-        QAbstractSocket* socket = m_idle.takeLast();
-        socket->disconnect(this);
-        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
-            return socket;
-        discard(socket, this);
-    }
-    return nullptr;
-}
-
-void HubConnections::give(const QUrl& url, QAbstractSocket* socket) {
-    const QString origin = originText(url);
-    if (origin != m_origin) {
-        for (QAbstractSocket* idle : std::as_const(m_idle))
-            discard(idle, this);
-        m_idle.clear();
-        m_origin = origin;
-    }
-    if (m_idle.size() >= kMaxIdle) {
-        discard(socket, this);
-        return;
-    }
-    socket->setParent(this);
-    // Nothing may arrive on a waiting connection but its end.
-    connect(socket, &QAbstractSocket::readyRead, this, [this, socket] { drop(socket); });
-    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { drop(socket); });
-    m_idle.append(socket);
-}
-
-void HubConnections::drop(QAbstractSocket* socket) {
-    m_idle.removeOne(socket);
-    discard(socket, this);
-}
-
-// --- One exchange -------------------------------------------------------------------------------
 
 HubExchange::HubExchange(Request request, std::shared_ptr<HubConnections> connections)
     : m_request(std::move(request))
@@ -190,7 +122,8 @@ void HubExchange::open(bool reuseKept) {
     QAbstractSocket* kept =
         reuseKept && m_connections ? m_connections->take(m_request.url) : nullptr;
     m_reused = kept != nullptr;
-    m_socket = kept ? kept : isSecure(m_request.url) ? new QSslSocket : new QTcpSocket;
+    const bool secure = HubConnections::isSecure(m_request.url);
+    m_socket = kept ? kept : secure ? new QSslSocket : new QTcpSocket;
     m_socket->setParent(this);
     connect(m_socket, &QAbstractSocket::bytesWritten, this, &HubExchange::onBytesWritten);
     connect(m_socket, &QAbstractSocket::readyRead, this, &HubExchange::onReadyRead);
@@ -201,7 +134,7 @@ void HubExchange::open(bool reuseKept) {
         return;
     }
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    const auto port = quint16(m_request.url.port(defaultPort(m_request.url)));
+    const auto port = quint16(m_request.url.port(HubConnections::defaultPort(m_request.url)));
     if (auto* ssl = qobject_cast<QSslSocket*>(m_socket)) {
         connect(ssl, &QSslSocket::encrypted, this, &HubExchange::onConnected);
         ssl->connectToHostEncrypted(m_request.url.host(), port);
@@ -332,7 +265,7 @@ void HubExchange::settle(bool closed) {
 // the others ask with GET, as browsers do.
 void HubExchange::follow(const QByteArray& location, int status) {
     const QUrl next = m_request.url.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
-    if (!next.isValid() || originOf(next) != originOf(m_request.url)) {
+    if (!next.isValid() || !HubConnections::sameOrigin(next, m_request.url)) {
         const NetworkError refused = HubTransport::redirectRefused();
         failNetwork(refused.code(), refused.text());
         return;
@@ -414,7 +347,7 @@ void HubExchange::release() {
 
 void HubExchange::closeSocket() {
     if (m_socket)
-        discard(std::exchange(m_socket, nullptr), this);
+        HubConnections::discard(std::exchange(m_socket, nullptr), this);
 }
 
 QByteArray HubExchange::target() const {
@@ -431,7 +364,7 @@ QByteArray HubExchange::hostHeader() const {
     if (host.contains(':'))
         host = '[' + host + ']';
     const int port = m_request.url.port();
-    if (port != -1 && port != defaultPort(m_request.url))
+    if (port != -1 && port != HubConnections::defaultPort(m_request.url))
         host += ':' + QByteArray::number(port);
     return host;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "services/hub_connections.h"
 #include "services/hub_transport.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QIODevice>
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -14,28 +14,6 @@
 #include <memory>
 
 class HttpAnswer;
-
-// Connections to one hub kept open between calls, so that a call costs no new connection. It
-// lives on the thread of the exchanges that use it; a connection that the hub closes, or that
-// carries anything while it waits, is dropped.
-class HubConnections final : public QObject {
-    Q_OBJECT
-
-public:
-    // Connections kept waiting at most; more are closed once their answer is read.
-    static constexpr int kMaxIdle = 6;
-
-    // An open connection to the origin of `url`, or nullptr; the caller owns it.
-    [[nodiscard]] QAbstractSocket* take(const QUrl& url);
-    // Keeps `socket`, open to the origin of `url`, for a later call.
-    void give(const QUrl& url, QAbstractSocket* socket);
-
-private:
-    void drop(QAbstractSocket* socket);
-
-    QString m_origin;
-    QList<QAbstractSocket*> m_idle;
-};
 
 // One HTTP/1.1 request to the hub and its answer, on the thread this object lives on, with the
 // transport's rules: no proxy, redirects only to the same scheme, host and port and at most

@@ -7,7 +7,7 @@
 #include "core/ui/icon_view.h"
 #include "core/ui/pressable.h"
 #include "core/ui/text_style.h"
-#include "services/platform/url_opener.h"
+#include "platform/url_opener.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

@@ -6,7 +6,7 @@
 #include "core/ui/progress_ring.h"
 #include "core/ui/state_layer.h"
 #include "core/ui/text_style.h"
-#include "services/platform/file_dialogs.h"
+#include "platform/file_dialogs.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>

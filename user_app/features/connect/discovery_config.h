@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/connect/health_probe.h"
+#include "services/health_probe.h"
 
 #include <QHostAddress>
 #include <QList>

@@ -9,8 +9,8 @@
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
 #include "core/ui/text_style.h"
+#include "platform/file_dialogs.h"
 #include "services/multipart_body.h"
-#include "services/platform/file_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // The two jobs of the PDF tools screen: the upload of the tab's files to the hub, and the
 // download of each result into the tab's output folder.
 #include "features/pdf_tools/pdf_tools_screen.h"
-#include "features/pdf_tools/result_download.h"
+#include "services/result_download.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

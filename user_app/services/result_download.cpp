@@ -1,4 +1,4 @@
-#include "features/pdf_tools/result_download.h"
+#include "services/result_download.h"
 
 #include "services/hub_transport.h"
 

@@ -1,4 +1,4 @@
-#include "features/connect/health_probe.h"
+#include "services/health_probe.h"
 
 #include "services/hub_errors.h"
 #include "services/hub_json.h"

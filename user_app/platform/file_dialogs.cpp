@@ -1,4 +1,4 @@
-#include "services/platform/file_dialogs.h"
+#include "platform/file_dialogs.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "services/platform/url_opener.h"
+#include "platform/url_opener.h"
 
 namespace {
 

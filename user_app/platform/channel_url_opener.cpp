@@ -1,4 +1,4 @@
-#include "services/platform/channel_url_opener.h"
+#include "platform/channel_url_opener.h"
 
 #include "ui_engine/ui_engine_app.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/platform/url_opener.h"
+#include "platform/url_opener.h"
 
 // Opens links through the native URL-launcher plug-in, over the engine's message channel.
 class ChannelUrlOpener final : public UrlOpener {

@@ -1,6 +1,6 @@
 // The download of a PDF job's result against the fake hub: what is asked, what lands on disk, and
 // that nothing half-written or outside the chosen folder is ever left behind.
-#include "features/pdf_tools/result_download.h"
+#include "services/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
 #include "support/hub_fixture.h"

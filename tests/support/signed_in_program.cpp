@@ -2,9 +2,19 @@
 
 #ifdef TARNEL_WITH_HUB_PROCESS
 #include "support/hub_process.h"
+
+#include <QTemporaryDir>
 #endif
 
 namespace {
+
+#ifdef TARNEL_WITH_HUB_PROCESS
+// A development hub with the data folder that outlives it.
+struct OwnHub {
+    QTemporaryDir data;
+    HubProcess process{data.path()};
+};
+#endif
 
 // From the connect screen to the dashboard, for a member who has a password. Empty once there,
 // else what went wrong.
@@ -31,19 +41,14 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const Member& mem
 
 } // namespace
 
-SignedInProgram::SignedInProgram(QDBusConnection bus)
-    : tree(std::move(bus)) {}
-SignedInProgram::SignedInProgram(SignedInProgram&&) noexcept = default;
-SignedInProgram::~SignedInProgram() = default;
-
 SignedInProgram signedInProgram(const X11Display& display, const PrivateBus& bus,
                                 const SignInPlan& plan) {
-    SignedInProgram signedIn(bus.connection());
+    SignedInProgram signedIn{.tree = AccessibilityTree(bus.connection())};
     QString hubUrl = plan.hubUrl;
     if (hubUrl.isEmpty()) {
 #ifdef TARNEL_WITH_HUB_PROCESS
-        signedIn.hubData = std::make_unique<QTemporaryDir>();
-        signedIn.hub = std::make_unique<HubProcess>(signedIn.hubData->path());
+        const auto own = std::make_shared<OwnHub>();
+        signedIn.hub = std::shared_ptr<HubProcess>(own, &own->process);
         if (!signedIn.hub->start()) {
             signedIn.failure = QStringLiteral("the development hub did not start: ") +
                                QString::fromUtf8(signedIn.hub->output());

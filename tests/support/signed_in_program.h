@@ -8,7 +8,6 @@
 #include "support/demo_office.h"
 
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 
 class HubProcess;
@@ -25,13 +24,10 @@ struct SignInPlan {
 
 // What the test drives once signed in. The program ends before the development hub does.
 struct SignedInProgram {
-    explicit SignedInProgram(QDBusConnection bus);
-    SignedInProgram(SignedInProgram&&) noexcept;
-    ~SignedInProgram();
-
-    // The development hub started for the sign-in; null when the plan named a hub.
-    std::unique_ptr<QTemporaryDir> hubData;
-    std::unique_ptr<HubProcess> hub;
+    // The development hub started for the sign-in, with its data folder; null when the plan named
+    // a hub. Shared rather than unique, as its deleter comes with it: a test that does not use it
+    // and a build without the development hub need not know the type.
+    std::shared_ptr<HubProcess> hub;
     std::unique_ptr<ProgramRun> run;
     AccessibilityTree tree;
     // Empty once the dashboard shows, else what went wrong.

@@ -2,10 +2,9 @@
 // tarnel-devhub on 127.0.0.1 with a free port and a fresh data folder, so with the seeded demo
 // office. The program is read through its accessibility tree and clicked and swiped with a real
 // pointer on its private X server.
-#include "support/accessible_program.h"
 #include "support/hub_process.h"
+#include "support/signed_in_program.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,6 +19,12 @@ bool isUnread(AccessibilityTree& tree, const QString& title) {
     return entry && tree.description(*entry).endsWith(QLatin1String("Unread"));
 }
 
+// The navigation's Alerts tab, once the dashboard has it.
+bool openAlerts(AccessibilityTree& tree) {
+    const auto alerts = tree.waitFor(QStringLiteral("Alerts"));
+    return alerts && tree.press(*alerts);
+}
+
 } // namespace
 
 class AlertsE2eTest : public EndToEndTest {
@@ -27,22 +32,15 @@ class AlertsE2eTest : public EndToEndTest {
 
 private Q_SLOTS:
     void alertsThenANewPassword() {
-        QTemporaryDir data;
-        HubProcess hub(data.path());
-        QVERIFY2(hub.start(), hub.output().constData());
         const QString newPassword = QStringLiteral("ana-new-pass");
         keepSecret(newPassword);
+        SignedInProgram ana = signedInProgram(display(), bus());
+        QVERIFY2(ana.failure.isEmpty(), qPrintable(ana.failure));
         {
-            ProgramRun program(display(), bus(), hub.baseUrl());
-            QVERIFY(program.started());
-            AccessibilityTree tree = accessibilityTree();
-            const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
-            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            AccessibilityTree& tree = ana.tree;
 
             // The Alerts tab: the seeded notifications, the two newest unread.
-            const auto alerts = tree.waitFor(QStringLiteral("Alerts"));
-            QVERIFY(alerts);
-            QVERIFY(tree.press(*alerts));
+            QVERIFY(openAlerts(tree));
             QVERIFY(tree.waitFor(QStringLiteral("Read all (2)"), 10000));
             QVERIFY(tree.waitFor(welcome, 10000));
             QVERIFY(isUnread(tree, schedule));
@@ -80,7 +78,7 @@ private Q_SLOTS:
             const auto dialog = tree.waitFor(QStringLiteral("🔑 Change Password"), 10000);
             QVERIFY(dialog);
             for (const auto& [label, text] :
-                 {std::pair{QStringLiteral("Current Password"), QStringLiteral("ana-demo")},
+                 {std::pair{QStringLiteral("Current Password"), kAna.password},
                   std::pair{QStringLiteral("New Password (min 4 chars)"), newPassword},
                   std::pair{QStringLiteral("Confirm New Password"), newPassword}}) {
                 const auto field = tree.find(label, *dialog);
@@ -92,18 +90,17 @@ private Q_SLOTS:
             QVERIFY(tree.press(*confirm));
             QVERIFY(tree.waitFor(QStringLiteral("Password updated"), 10000));
             QVERIFY(tree.waitGone(QStringLiteral("🔑 Change Password"), 10000));
-            QCOMPARE(program.process().state(), QProcess::Running);
+            QCOMPARE(ana.run->process().state(), QProcess::Running);
         }
+        ana.run.reset();
 
         // A fresh start signs in with the new password; what was deleted and read stays so.
-        ProgramRun program(display(), bus(), hub.baseUrl());
-        QVERIFY(program.started());
-        AccessibilityTree tree = accessibilityTree();
-        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", newPassword);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        const auto alerts = tree.waitFor(QStringLiteral("Alerts"));
-        QVERIFY(alerts);
-        QVERIFY(tree.press(*alerts));
+        SignedInProgram again = signedInProgram(
+            display(), bus(),
+            {.member = {kAna.inviteCode, newPassword}, .hubUrl = ana.hub->baseUrl()});
+        QVERIFY2(again.failure.isEmpty(), qPrintable(again.failure));
+        AccessibilityTree& tree = again.tree;
+        QVERIFY(openAlerts(tree));
         QVERIFY(tree.waitFor(policies, 10000));
         QVERIFY(tree.find(floorPlan) && tree.find(schedule));
         QVERIFY(!tree.find(welcome));

@@ -1,10 +1,8 @@
 // The program against the development hub: a tarnel-devhub on 127.0.0.1 with a free port and a
 // fresh data folder, so with the seeded demo office; the program on a private X server, read
 // through its accessibility tree on a private bus.
-#include "support/accessible_program.h"
-#include "support/hub_process.h"
+#include "support/signed_in_program.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class DevhubE2eTest : public EndToEndTest {
@@ -12,14 +10,9 @@ class DevhubE2eTest : public EndToEndTest {
 
 private Q_SLOTS:
     void seededMemberSeesTheirFiles() {
-        QTemporaryDir data;
-        HubProcess hub(data.path());
-        QVERIFY2(hub.start(), hub.output().constData());
-        ProgramRun program(display(), bus(), hub.baseUrl());
-        QVERIFY(program.started());
-        AccessibilityTree tree = accessibilityTree();
-        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SignedInProgram ana = signedInProgram(display(), bus());
+        QVERIFY2(ana.failure.isEmpty(), qPrintable(ana.failure));
+        AccessibilityTree& tree = ana.tree;
 
         // Ana's own files, in any folder, and those that others shared with her.
         const auto mine = tree.waitFor(QStringLiteral("My files"));
@@ -39,7 +32,7 @@ private Q_SLOTS:
         QVERIFY2(others.contains("Floor Plan.pdf") && others.contains("Office Policies.pdf"),
                  qPrintable(others.join(", ")));
         QVERIFY(tree.find("🤝 Shared (" + QString::number(others.size()) + ")"));
-        QCOMPARE(program.process().state(), QProcess::Running);
+        QCOMPARE(ana.run->process().state(), QProcess::Running);
     }
 };
 

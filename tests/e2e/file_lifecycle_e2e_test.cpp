@@ -2,8 +2,8 @@
 // uploads a local file through the real file dialog (Qt's own, driven through its accessibility
 // tree), finds it listed with the very bytes on the hub, moves it into a folder, shares it with
 // another member and deletes it. Cards are clicked with a real pointer.
-#include "support/accessible_program.h"
 #include "support/hub_process.h"
+#include "support/signed_in_program.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -42,10 +42,11 @@ QByteArray sampleBytes(qsizetype size) {
 }
 
 // A session of the member's own, beside the program's, for reading what the hub holds.
-QString tokenOf(const QString& baseUrl, const QByteArray& inviteCode, const QByteArray& password) {
-    const RawAnswer answer =
-        rawPost(baseUrl + QStringLiteral("/api/auth/login"), QString(),
-                R"({"inviteCode": ")" + inviteCode + R"(", "password": ")" + password + R"("})");
+QString tokenOf(const QString& baseUrl, const Member& member) {
+    const QJsonObject credentials{{QStringLiteral("inviteCode"), member.inviteCode},
+                                  {QStringLiteral("password"), member.password}};
+    const RawAnswer answer = rawPost(baseUrl + QStringLiteral("/api/auth/login"), QString(),
+                                     QJsonDocument(credentials).toJson(QJsonDocument::Compact));
     return QJsonDocument::fromJson(answer.body)[QStringLiteral("token")].toString();
 }
 
@@ -92,9 +93,6 @@ class FileLifecycleE2eTest : public EndToEndTest {
 
 private Q_SLOTS:
     void uploadListMoveShareDelete() {
-        QTemporaryDir data;
-        HubProcess hub(data.path());
-        QVERIFY2(hub.start(), hub.output().constData());
         QTemporaryDir local;
         const QString name = QStringLiteral("site-survey.bin");
         const QString path = local.filePath(name);
@@ -104,11 +102,10 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         }
 
-        ProgramRun program(display(), bus(), hub.baseUrl());
-        QVERIFY(program.started());
-        AccessibilityTree tree = accessibilityTree();
-        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SignedInProgram ana = signedInProgram(display(), bus());
+        QVERIFY2(ana.failure.isEmpty(), qPrintable(ana.failure));
+        const HubProcess& hub = *ana.hub;
+        AccessibilityTree& tree = ana.tree;
         const auto mine = tree.waitFor(QStringLiteral("My files"));
         QVERIFY(mine);
         QTRY_VERIFY_WITH_TIMEOUT(tree.namesUnder(*mine).contains("Quarterly Report.pdf"), 10000);
@@ -120,10 +117,7 @@ private Q_SLOTS:
         const auto dialog = tree.waitFor(QStringLiteral("Open"), 10000);
         QVERIFY(dialog);
         QVERIFY(tree.waitFor(QStringLiteral("File name:"), 10000));
-        // The label and the field share the name; only the field takes the text.
-        for (const Node& node : tree.nodes())
-            if (node.name == QStringLiteral("File name:"))
-                tree.setText(node, path);
+        tree.setTextOfEvery(QStringLiteral("File name:"), path);
         const auto open = tree.find(QStringLiteral("Open"), *dialog);
         QVERIFY(open);
         QVERIFY(tree.press(*open));
@@ -132,7 +126,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             tree.namesUnder(*tree.find(QStringLiteral("My files"))).contains(name), 20000);
         QVERIFY(tree.waitFor(QStringLiteral("📂 Mine (10)"), 10000));
-        const QString token = tokenOf(hub.baseUrl(), "VELTO-ANA234", "ana-demo");
+        const QString token = tokenOf(hub.baseUrl(), kAna);
         QVERIFY(!token.isEmpty());
         const QJsonObject record = named(filesOf(hub.baseUrl(), token), name);
         QVERIFY2(!record.isEmpty(), qPrintable(name));
@@ -177,7 +171,7 @@ private Q_SLOTS:
             10000);
         QVERIFY(tree.press(*shareWithBen));
         QVERIFY(tree.waitFor(QStringLiteral("File shared successfully"), 10000));
-        const QString bensToken = tokenOf(hub.baseUrl(), "VELTO-BEN567", "ben-demo");
+        const QString bensToken = tokenOf(hub.baseUrl(), kBen);
         const QJsonObject atBens =
             named(listOf(hub.baseUrl(), bensToken, QStringLiteral("/api/files/shared-with-me"),
                          QStringLiteral("files")),
@@ -200,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(
             rawGet(hub.baseUrl() + QStringLiteral("/api/files/%1/download").arg(id), token).status,
             404);
-        QCOMPARE(program.process().state(), QProcess::Running);
+        QCOMPARE(ana.run->process().state(), QProcess::Running);
     }
 };
 

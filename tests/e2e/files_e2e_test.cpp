@@ -1,7 +1,7 @@
 // The Files screen of the program, signed in against the fake hub on 127.0.0.1, on a private X
 // server: read and driven through its accessibility tree on a private bus.
-#include "support/accessible_program.h"
 #include "support/fake_hub.h"
+#include "support/signed_in_program.h"
 
 #include <QTest>
 
@@ -53,11 +53,10 @@ private Q_SLOTS:
                   ok(R"({"results":[{"id":11,"filename":"budget.xlsx","file_size":50}]})"));
 
         keepSecret(QStringLiteral("tok-files"));
-        ProgramRun program(display(), bus(), hub.baseUrl());
-        QVERIFY(program.started());
-        AccessibilityTree tree = accessibilityTree();
-        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-FILES1", "ana-pass");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SignedInProgram ana = signedInProgram(
+            display(), bus(), {.member = {"VELTO-FILES1", "ana-pass"}, .hubUrl = hub.baseUrl()});
+        QVERIFY2(ana.failure.isEmpty(), qPrintable(ana.failure));
+        AccessibilityTree& tree = ana.tree;
 
         // The tabs count what the hub listed, and the lists hold its files.
         QVERIFY(tree.waitFor(QStringLiteral("📂 Mine (3)"), 10000));
@@ -104,7 +103,7 @@ private Q_SLOTS:
                 request.path != QLatin1String("/api/health"))
                 QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-files"));
         }
-        QCOMPARE(program.process().state(), QProcess::Running);
+        QCOMPARE(ana.run->process().state(), QProcess::Running);
     }
 };
 

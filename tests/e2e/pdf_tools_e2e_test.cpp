@@ -1,9 +1,8 @@
 // The program against the development hub: a member merges two PDFs and converts one to
 // grayscale, choosing the files and the folders in the program's own file dialogs, and the saved
 // results are read back with qpdf.
-#include "support/accessible_program.h"
-#include "support/hub_process.h"
 #include "support/pdf_samples.h"
+#include "support/signed_in_program.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,16 +34,6 @@ bool pressFirst(AccessibilityTree& tree, const QString& name, const QString& aft
     return false;
 }
 
-// Types `text` into the field named `name`. The dialog's label before the field has the same name
-// and answers as if it took the text, so every node of that name is given it.
-bool typeInto(AccessibilityTree& tree, const QString& name, const QString& text) {
-    bool taken = false;
-    for (const Node& node : tree.nodes())
-        if (node.name == name)
-            taken = tree.setText(node, text) || taken;
-    return taken;
-}
-
 // Presses `name` once it can be pressed: the file dialog enables its buttons only for what it
 // has read from disk, which it does in the background.
 bool pressOnceEnabled(AccessibilityTree& tree, const QString& name) {
@@ -64,7 +53,7 @@ QString openFiles(AccessibilityTree& tree, const QStringList& names) {
         return QStringLiteral("no open dialog");
     if (!tree.waitFor(names.first()))
         return QStringLiteral("the dialog does not list ") + names.first();
-    if (!typeInto(tree, field, '"' + names.join(QStringLiteral("\" \"")) + '"') ||
+    if (!tree.setTextOfEvery(field, '"' + names.join(QStringLiteral("\" \"")) + '"') ||
         !pressOnceEnabled(tree, QStringLiteral("Open")))
         return QStringLiteral("the dialog did not take ") + names.join(QStringLiteral(", "));
     return dialogClosed(tree) ? QString() : QStringLiteral("the open dialog stayed");
@@ -75,7 +64,7 @@ QString chooseFolder(AccessibilityTree& tree, const QString& folder) {
     const QString field = QStringLiteral("Directory:");
     if (!tree.waitFor(field))
         return QStringLiteral("no folder dialog");
-    if (!typeInto(tree, field, folder) || !pressOnceEnabled(tree, QStringLiteral("Choose")))
+    if (!tree.setTextOfEvery(field, folder) || !pressOnceEnabled(tree, QStringLiteral("Choose")))
         return QStringLiteral("the dialog did not take ") + folder;
     return dialogClosed(tree) ? QString() : QStringLiteral("the folder dialog stayed");
 }
@@ -95,9 +84,6 @@ private Q_SLOTS:
         // would bring its native ones.
         qunsetenv("XDG_CURRENT_DESKTOP");
         qunsetenv("QT_QPA_PLATFORMTHEME");
-        QTemporaryDir data;
-        HubProcess hub(data.path());
-        QVERIFY2(hub.start(), hub.output().constData());
         QTemporaryDir work;
         QVERIFY(QDir(work.path()).mkpath("merged") && QDir(work.path()).mkpath("gray"));
         const QString colour = work.filePath("Colour.pdf");
@@ -109,14 +95,9 @@ private Q_SLOTS:
         const QString grayFolder = work.filePath("gray");
 
         // The program's working folder is where its file dialogs start.
-        const QString before = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work.path()));
-        ProgramRun program(display(), bus(), hub.baseUrl());
-        QDir::setCurrent(before);
-        QVERIFY(program.started());
-        AccessibilityTree tree = accessibilityTree();
-        const QString failure = signIn(tree, hub.baseUrl(), "VELTO-ANA234", "ana-demo");
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SignedInProgram ana = signedInProgram(display(), bus(), {.workingDirectory = work.path()});
+        QVERIFY2(ana.failure.isEmpty(), qPrintable(ana.failure));
+        AccessibilityTree& tree = ana.tree;
         QVERIFY(tree.waitFor(QStringLiteral("PDF Tools")));
         QVERIFY(pressFirst(tree, QStringLiteral("PDF Tools")));
         // The hub runs Ghostscript.
@@ -160,7 +141,7 @@ private Q_SLOTS:
         const QString contents = QString::fromLatin1(pdf_samples::pageContents(gray));
         static const QRegularExpression colourOperator(QStringLiteral("\\b(rg|RG|k|K|sc|scn)\\b"));
         QVERIFY2(!contents.contains(colourOperator), qPrintable(contents));
-        QCOMPARE(program.process().state(), QProcess::Running);
+        QCOMPARE(ana.run->process().state(), QProcess::Running);
     }
 };
 

@@ -146,6 +146,14 @@ bool AccessibilityTree::setText(const Node& node, const QString& text) {
                 QStringLiteral("SetTextContents"), {text});
 }
 
+bool AccessibilityTree::setTextOfEvery(const QString& name, const QString& text) {
+    bool taken = false;
+    for (const Node& node : nodes())
+        if (node.name == name)
+            taken = setText(node, text) || taken;
+    return taken;
+}
+
 bool AccessibilityTree::press(const Node& node) {
     return call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
 }
@@ -191,26 +199,6 @@ void AccessibilityTree::collect(const QString& service, const QString& path, QLi
     list.endArray();
     for (const auto& [childService, childPath] : references)
         collect(childService.isEmpty() ? service : childService, childPath, all, depth + 1);
-}
-
-QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& invite,
-               const QString& password) {
-    EndToEndTest::keepSecret(invite);
-    EndToEndTest::keepSecret(password);
-    // The splash hands over after 3.5 s; the search then finds the hub at once.
-    if (!tree.waitFor("Hub found at " + hubUrl))
-        return QStringLiteral("the hub was not found");
-    const auto code = tree.find(QStringLiteral("Invite Code"));
-    const auto connect = tree.find(QStringLiteral("Connect"));
-    if (!code || !connect || !tree.setText(*code, invite) || !tree.press(*connect))
-        return QStringLiteral("the invite code could not be entered");
-    const auto field = tree.waitFor(QStringLiteral("Password"));
-    const auto signIn = tree.find(QStringLiteral("Sign In"));
-    if (!field || !signIn || !tree.setText(*field, password) || !tree.press(*signIn))
-        return QStringLiteral("the sign-in screen did not come or take the password");
-    if (!tree.waitGone(QStringLiteral("Sign In"), 15000))
-        return QStringLiteral("the sign-in screen stayed");
-    return {};
 }
 
 void EndToEndTest::keepSecret(const QString& value) {
@@ -266,7 +254,8 @@ void EndToEndTest::initTestCase() {
     QVERIFY2(m_bus->serveAccessibility(), "the accessibility bus could not be served");
 }
 
-ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl) {
+ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl,
+                       const QString& workingDirectory) {
     const QString runtime = m_scratch.filePath(QStringLiteral("runtime"));
     QDir(m_scratch.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -280,6 +269,7 @@ ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const Q
     environment.insert("TARNEL_HUB_CANDIDATES", hubUrl);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setWorkingDirectory(workingDirectory);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
                      [this] { static_cast<void>(output()); });
     m_process.start(QStringLiteral(PROGRAM_PATH));

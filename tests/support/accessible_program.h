@@ -55,6 +55,9 @@ public:
     [[nodiscard]] std::optional<QRect> extents(const Node& node);
 
     bool setText(const Node& node, const QString& text);
+    // Gives `text` to every node named `name`; false when none took it. A field of Qt's file
+    // dialog shares its name with the label before it, which answers as if it took the text.
+    bool setTextOfEvery(const QString& name, const QString& text);
     // The first action of a button is its press.
     bool press(const Node& node);
 
@@ -66,12 +69,6 @@ private:
     QDBusConnection m_bus;
 };
 
-// From the connect screen to signed in, for a member who has a password: waits for the search to
-// find `hubUrl`, enters the invite code, then the password on the sign-in screen. Empty when the
-// sign-in screen is gone, else what went wrong.
-[[nodiscard]] QString signIn(AccessibilityTree& tree, const QString& hubUrl, const QString& invite,
-                             const QString& password);
-
 // The fixture of the end-to-end tests, their base class: before the first case it starts a private
 // X server and a private session bus that is the accessibility bus too, for all the cases; a
 // missing or failed one fails the test. After each case it reads what the case's program runs and
@@ -82,7 +79,7 @@ class EndToEndTest : public QObject {
 
 public:
     // A value (an invite code, a password, a token) that no output may show, in any letter case;
-    // signIn() keeps its code and password itself.
+    // signedInProgram() keeps its code and password itself.
     static void keepSecret(const QString& value);
     // Output that the check after the case reads, under the name of what printed it.
     static void recordOutput(const QString& source, const QByteArray& output);
@@ -107,10 +104,12 @@ private:
 };
 
 // The program started on `display` with `bus` as its session bus and its hub search pointed at
-// `hubUrl` only; a scratch runtime folder of its own.
+// `hubUrl` only; a scratch runtime folder of its own. It starts in `workingDirectory`, where its
+// file dialogs open, or in the test's own when that is empty.
 class ProgramRun {
 public:
-    ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl);
+    ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl,
+               const QString& workingDirectory = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The demo office's members and the short forms of hub calls that the development hub's tests
-// share.
+// The short forms of hub calls that the development hub's tests share, and the texts of its
+// answers that they read.
 
 #include "services/api_service.h"
+#include "support/demo_office.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,15 +12,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-struct Member {
-    QString inviteCode;
-    QString password;
-};
-// The demo office that a first start seeds.
-inline const Member kAna{QStringLiteral("VELTO-ANA234"), QStringLiteral("ana-demo")};
-inline const Member kBen{QStringLiteral("VELTO-BEN567"), QStringLiteral("ben-demo")};
-inline const QString kChenCode = QStringLiteral("VELTO-CHEN89"); // no password yet
-inline const QString kDanaCode = QStringLiteral("VELTO-DANA42"); // waiting for approval
 inline const QString kApprovalPending =
     QStringLiteral("This invite code is waiting for the administrator's approval");
 inline const QString kSessionEnded = QStringLiteral("Your session has expired. Sign in again.");

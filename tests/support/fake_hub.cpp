@@ -86,8 +86,8 @@ FakeHub::~FakeHub() {
         socket->disconnect(this);
 }
 
-bool FakeHub::listen() {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+bool FakeHub::listen(quint16 port) {
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QString FakeHub::baseUrl() const {

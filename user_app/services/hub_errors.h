@@ -21,7 +21,8 @@ private:
     QByteArray m_utf8;
 };
 
-// The hub answered with status 400 or above and a JSON object.
+// The hub answered with status 400 or above: with a JSON object, whose `error` is the text; or
+// with a body that is not one (a page of a server in front of the hub), worded by the status.
 class ApiException : public HubError {
 public:
     explicit ApiException(const QString& message)
@@ -29,13 +30,17 @@ public:
     [[nodiscard]] const QString& message() const noexcept { return text(); }
 };
 
-// No answer arrived: the connection failed or broke. hubUnreachable() is true when the hub could
-// not be reached at all (connection refused, host unreachable, name not found).
+// No answer arrived: the connection failed or broke, or a server in front of the hub answered
+// for it that the hub did not. hubUnreachable() is true when the hub could not be reached at all
+// (connection refused, host unreachable, name not found, the hub down behind such a server).
 class NetworkError : public HubError {
 public:
     NetworkError(const QString& text, QNetworkReply::NetworkError code)
         : HubError(text)
         , m_code(code) {}
+    // A server in front of the hub at `host` (a reverse proxy) answered 502, 503 or 504 with a
+    // page of its own: the hub behind it is down or too slow.
+    [[nodiscard]] static NetworkError behindServer(const QString& host);
     [[nodiscard]] QNetworkReply::NetworkError code() const noexcept { return m_code; }
     [[nodiscard]] bool hubUnreachable() const noexcept;
 
@@ -64,6 +69,17 @@ public:
 // The text a screen shows for a caught failure: its text form with every "Exception: " removed.
 [[nodiscard]] QString errorText(const std::exception& error);
 
-// Turns a finished answer into the call's result, as every hub call does: the body must be a UTF-8
-// JSON object; status 400 or above raises ApiException with the object's `error` or `fallback`.
-[[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback);
+// Where an answer came from, for the words of an error status whose body is not a JSON object.
+struct AnswerSource {
+    QString host;      // of the hub address that the call went to
+    QByteArray reason; // the status line's reason phrase; empty: the status's standard one
+};
+
+// Turns a finished answer into the call's result, as every hub call does. Below 400 the body must
+// be a UTF-8 JSON object. From 400 on, a JSON object raises ApiException with its `error` or
+// `fallback`; any other body (a page of a server in front of the hub, or none) raises a failure
+// worded by the status, which is never lost: 413 the file's size, 502 to 504 a NetworkError of
+// `source`'s host that counts as an unreachable hub, 401, 403, 404, 405 and the other 5xx
+// `fallback`, and any other "The hub answered <status> <reason>".
+[[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback,
+                                       const AnswerSource& source = {});

@@ -7,7 +7,7 @@ set -euo pipefail
 # Building and running the client and the development hub.
 tarnel_run_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-svg-dev qcoro-qt6-dev libxcb1-dev fonts-noto-color-emoji
+  qt6-base-dev qt6-svg-dev qcoro-qt6-dev qtkeychain-qt6-dev libxcb1-dev fonts-noto-color-emoji
   # the development hub
   libcpp-httplib-dev libsqlite3-dev libqpdf-dev libssl-dev zlib1g-dev ghostscript
 )
@@ -15,6 +15,8 @@ tarnel_run_packages=(
 # The tests, besides the run set.
 tarnel_test_packages=(
   xvfb xauth dbus-daemon
+  # the tests' own password store (the Secret Service) on their private bus
+  gnome-keyring
   # typing on the keyboard in the tests of the program
   libxcb-xtest0-dev
   # the Windows host, cross-built and run under Wine (64-bit only: no i386 packages)

@@ -48,6 +48,10 @@ QWidget* DashboardWithNav::page(int index) const {
     return m_body->widget(index);
 }
 
+void DashboardWithNav::setOnSignOut(std::function<void()> signOut) {
+    m_files->setOnSignOut(std::move(signOut));
+}
+
 void DashboardWithNav::setState(const std::function<void()>& change) {
     change();
     refresh();

@@ -28,6 +28,8 @@ public:
     // The page of `index` in the body.
     [[nodiscard]] QWidget* page(int index) const;
     [[nodiscard]] NavigationBar* navigationBar() const { return m_bar; }
+    // What the Files screen's Sign Out button does once confirmed.
+    void setOnSignOut(std::function<void()> signOut);
 
 private:
     void setState(const std::function<void()>& change);

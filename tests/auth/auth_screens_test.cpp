@@ -263,12 +263,7 @@ private Q_SLOTS:
     }
     void shellWalksFromInviteToSignedIn() {
         QFETCH(bool, firstTime);
-        m_hub->route("POST", "/api/auth/lookup-invite",
-                     FakeHub::Reply::json(200, QByteArray(R"({"valid":true,"displayName":"Ana",)") +
-                                                   R"("isFirstTime":)" +
-                                                   (firstTime ? "true}" : "false}")));
-        m_hub->route("POST", "/api/auth/set-password", FakeHub::Reply::json(200, "{}"));
-        m_hub->route("POST", "/api/auth/login", FakeHub::Reply::json(200, R"({"token":"t-5"})"));
+        routeMemberSignIn(*m_hub, QStringLiteral("Ana"), firstTime, QStringLiteral("t-5"));
         m_hub->route("GET", "/api/files/my", FakeHub::Reply::json(200, "{}"));
         FakeProber prober;
         prober.hubAt(m_hub->baseUrl());
@@ -310,13 +305,13 @@ private Q_SLOTS:
 private:
     void startLogin() {
         m_login = std::make_unique<LoginScreen>(m_api, kCode, QStringLiteral("Ana <b>Ruiz</b>"),
-                                                [this] { ++m_done; });
+                                                [this](bool) { ++m_done; });
         m_login->resize(480, 800);
         m_login->show();
     }
     void startSetup() {
         m_setup = std::make_unique<SetupScreen>(m_api, QStringLiteral("Ana <b>Ruiz</b>"), kCode,
-                                                [this] { ++m_done; });
+                                                [this](bool) { ++m_done; });
         m_setup->resize(480, 800);
         m_setup->show();
     }

@@ -203,9 +203,9 @@ void HostileHubTest::signIn() {
     int loggedIn = 0;
     int setUp = 0;
     auto* login = new LoginScreen(m_api, QStringLiteral("VELTO-AB12CD"), QStringLiteral("Ana"),
-                                  [&] { ++loggedIn; });
+                                  [&](bool) { ++loggedIn; });
     auto* setup = new SetupScreen(m_setupApi, QStringLiteral("Chen"),
-                                  QStringLiteral("VELTO-CH3N89"), [&] { ++setUp; });
+                                  QStringLiteral("VELTO-CH3N89"), [&](bool) { ++setUp; });
     QVERIFY(show({login, setup}));
     const QString password = QStringLiteral("pass word ");
     part<TextField>(*login, "passwordField")->setText(password);
@@ -725,9 +725,9 @@ void HostileHubTest::markupShowsAsTyped() {
     prober.hubAt(m_hub->baseUrl());
     QTemporaryDir folder;
     if (screen == QLatin1String("login")) {
-        QVERIFY(show({new LoginScreen(m_api, "VELTO-AB12CD", "<i>Ana</i>", [] {})}));
+        QVERIFY(show({new LoginScreen(m_api, "VELTO-AB12CD", "<i>Ana</i>", [](bool) {})}));
     } else if (screen == QLatin1String("setup")) {
-        auto* setup = new SetupScreen(m_api, "<b>Chen</b>", "VELTO-CH3N89", [] {});
+        auto* setup = new SetupScreen(m_api, "<b>Chen</b>", "VELTO-CH3N89", [](bool) {});
         QVERIFY(show({setup}));
         for (TextField* field : setup->findChildren<TextField*>())
             field->setText(QStringLiteral("pass"));

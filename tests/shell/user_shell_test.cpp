@@ -44,9 +44,9 @@ private Q_SLOTS:
         QVERIFY(!connect); // the old stage and its state are gone
 
         if (firstTime)
-            shell._onSetupComplete();
+            shell._onSetupComplete(false);
         else
-            shell._onLoginSuccess();
+            shell._onLoginSuccess(false);
         QCOMPARE(shell.screen(), AppScreen::dashboard);
         QVERIFY(qobject_cast<DashboardWithNav*>(shell.stageScreen()));
         QCOMPARE(&shell.api(), api); // the same hub client throughout

@@ -21,7 +21,10 @@ namespace {
 
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
-constexpr int kStateShowing = 25; // ATSPI_STATE_SHOWING
+// AtspiStateType
+constexpr int kStateChecked = 4;
+constexpr int kStateEnabled = 8;
+constexpr int kStateShowing = 25;
 
 // What the check after each case reads.
 struct OutputWatch {
@@ -130,6 +133,18 @@ bool AccessibilityTree::waitGone(const QString& name, int timeoutMs) {
 }
 
 bool AccessibilityTree::isShowing(const Node& node) {
+    return hasState(node, kStateShowing);
+}
+
+bool AccessibilityTree::isEnabled(const Node& node) {
+    return hasState(node, kStateEnabled);
+}
+
+bool AccessibilityTree::isChecked(const Node& node) {
+    return hasState(node, kStateChecked);
+}
+
+bool AccessibilityTree::hasState(const Node& node, int state) {
     const QDBusMessage reply =
         m_bus.call(QDBusMessage::createMethodCall(node.service, node.path, kAccessible,
                                                   QStringLiteral("GetState")),
@@ -138,7 +153,7 @@ bool AccessibilityTree::isShowing(const Node& node) {
         return false;
     QList<uint> words;
     reply.arguments().first().value<QDBusArgument>() >> words;
-    return !words.isEmpty() && (words.first() & (1u << kStateShowing)) != 0;
+    return !words.isEmpty() && (words.first() & (1u << state)) != 0;
 }
 
 bool AccessibilityTree::setText(const Node& node, const QString& text) {
@@ -255,11 +270,12 @@ void EndToEndTest::initTestCase() {
 }
 
 ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl,
-                       const QString& workingDirectory) {
+                       const QString& workingDirectory, const QProcessEnvironment& base) {
     const QString runtime = m_scratch.filePath(QStringLiteral("runtime"));
     QDir(m_scratch.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment =
+        base.isEmpty() ? QProcessEnvironment::systemEnvironment() : base;
     environment.insert("DISPLAY", display.name());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("XDG_RUNTIME_DIR", runtime);

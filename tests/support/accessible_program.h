@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
@@ -48,6 +49,10 @@ public:
     bool waitGone(const QString& name, int timeoutMs = 20000);
     // Whether the node is on the screen (its widget and all above it are shown).
     [[nodiscard]] bool isShowing(const Node& node);
+    // Whether it takes input (a disabled widget does not).
+    [[nodiscard]] bool isEnabled(const Node& node);
+    // Whether a check box is ticked.
+    [[nodiscard]] bool isChecked(const Node& node);
 
     // The node's description: what it shows besides its name.
     [[nodiscard]] QString description(const Node& node);
@@ -62,6 +67,7 @@ public:
     bool press(const Node& node);
 
 private:
+    [[nodiscard]] bool hasState(const Node& node, int state);
     bool call(const Node& node, const QString& interface, const QString& method,
               const QVariantList& arguments);
     void collect(const QString& service, const QString& path, QList<Node>& all, int depth);
@@ -105,11 +111,12 @@ private:
 
 // The program started on `display` with `bus` as its session bus and its hub search pointed at
 // `hubUrl` only; a scratch runtime folder of its own. It starts in `workingDirectory`, where its
-// file dialogs open, or in the test's own when that is empty.
+// file dialogs open, or in the test's own when that is empty, with `environment` in place of the
+// test's own when that is not empty (a home of the test's, a keyring: TestKeyring).
 class ProgramRun {
 public:
     ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl,
-               const QString& workingDirectory = {});
+               const QString& workingDirectory = {}, const QProcessEnvironment& environment = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

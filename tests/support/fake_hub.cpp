@@ -1,6 +1,8 @@
 #include "support/fake_hub.h"
 
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -325,4 +327,18 @@ void FakeHub::trickle(QPointer<QTcpSocket> socket, QByteArray rest, int interval
         socket->flush();
         trickle(socket, rest.mid(1), intervalMs);
     });
+}
+
+void routeMemberSignIn(FakeHub& hub, const QString& displayName, bool firstTime,
+                       const QString& token) {
+    const auto json = [](const QJsonObject& object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    hub.route("POST", QStringLiteral("/api/auth/lookup-invite"),
+              FakeHub::Reply::json(200, json({{"valid", true},
+                                              {"displayName", displayName},
+                                              {"isFirstTime", firstTime}})));
+    hub.route("POST", QStringLiteral("/api/auth/set-password"), FakeHub::Reply::json(200, "{}"));
+    hub.route("POST", QStringLiteral("/api/auth/login"),
+              FakeHub::Reply::json(200, json({{"token", token}})));
 }

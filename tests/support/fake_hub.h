@@ -118,3 +118,8 @@ private:
     int m_connections = 0;
     int m_sentinels = 0;
 };
+
+// What a hub answers a member who joins: the invite lookup with `displayName` and whether it is
+// their first time, then storing the first password, then the sign-in with `token`.
+void routeMemberSignIn(FakeHub& hub, const QString& displayName, bool firstTime,
+                       const QString& token);

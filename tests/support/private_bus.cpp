@@ -1,6 +1,7 @@
 #include "support/private_bus.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 namespace {
 
@@ -20,11 +21,34 @@ private:
     QString m_address;
 };
 
+// A session bus that starts no service of its own accord: what runs on it is what the test put
+// there. The desktop's service files would start, say, the machine's own keyring daemon, with the
+// real home, the first time a program asks for stored passwords.
+constexpr char kConfiguration[] = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
 } // namespace
 
 PrivateBus::PrivateBus() {
+    const QString configuration = m_folder.filePath(QStringLiteral("bus.conf"));
+    QFile file(configuration);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kConfiguration) < 0)
+        return;
+    file.close();
     m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {"--session", "--nofork", "--nopidfile", "--print-address",
+                   {"--config-file=" + configuration, "--nofork", "--nopidfile", "--print-address",
                     "--address=unix:path=" + m_folder.filePath("bus")});
     if (!m_daemon.waitForStarted(5000))
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A private message bus (a dbus-daemon of its own) for the program's tests: the program's session
-// bus, on which a test puts the services that a desktop would offer.
+// bus, on which a test puts the services that a desktop would offer. Nothing else runs on it: it
+// starts no service when a program asks for one.
 
 #include <QDBusConnection>
 #include <QObject>

@@ -18,7 +18,8 @@ struct OwnHub {
 
 // From the connect screen to the dashboard, for a member who has a password. Empty once there,
 // else what went wrong.
-QString signIn(AccessibilityTree& tree, const QString& hubUrl, const Member& member) {
+QString signIn(AccessibilityTree& tree, const QString& hubUrl, const Member& member,
+               bool keepSignedIn) {
     EndToEndTest::keepSecret(member.inviteCode);
     EndToEndTest::keepSecret(member.password);
     // The splash hands over after 3.5 s; the search then finds the hub at once.
@@ -30,8 +31,15 @@ QString signIn(AccessibilityTree& tree, const QString& hubUrl, const Member& mem
         return QStringLiteral("the invite code could not be entered");
     const auto field = tree.waitFor(QStringLiteral("Password"));
     const auto signIn = tree.find(QStringLiteral("Sign In"));
-    if (!field || !signIn || !tree.setText(*field, member.password) || !tree.press(*signIn))
+    if (!field || !signIn || !tree.setText(*field, member.password))
         return QStringLiteral("the sign-in screen did not come or take the password");
+    if (keepSignedIn) {
+        const auto keep = tree.find(QStringLiteral("Keep me signed in"));
+        if (!keep || !tree.press(*keep) || !pollTree([&] { return tree.isChecked(*keep); }, 5000))
+            return QStringLiteral("\"Keep me signed in\" could not be ticked");
+    }
+    if (!tree.press(*signIn))
+        return QStringLiteral("the sign-in button did not take the press");
     if (!tree.waitGone(QStringLiteral("Sign In"), 15000))
         return QStringLiteral("the sign-in screen stayed");
     if (!tree.waitFor(QStringLiteral("My files")))
@@ -60,11 +68,12 @@ SignedInProgram signedInProgram(const X11Display& display, const PrivateBus& bus
         return signedIn;
 #endif
     }
-    signedIn.run = std::make_unique<ProgramRun>(display, bus, hubUrl, plan.workingDirectory);
+    signedIn.run =
+        std::make_unique<ProgramRun>(display, bus, hubUrl, plan.workingDirectory, plan.environment);
     if (!signedIn.run->started()) {
         signedIn.failure = QStringLiteral("the program did not start");
         return signedIn;
     }
-    signedIn.failure = signIn(signedIn.tree, hubUrl, plan.member);
+    signedIn.failure = signIn(signedIn.tree, hubUrl, plan.member, plan.keepSignedIn);
     return signedIn;
 }

@@ -7,6 +7,7 @@
 #include "support/accessible_program.h"
 #include "support/demo_members.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <memory>
 
@@ -20,6 +21,10 @@ struct SignInPlan {
     QString hubUrl;
     // Where the program starts, which is where its file dialogs open; empty: the test's own.
     QString workingDirectory;
+    // What the program runs with; empty: the test's own environment.
+    QProcessEnvironment environment;
+    // Whether "Keep me signed in" is ticked before signing in.
+    bool keepSignedIn = false;
 };
 
 // What the test drives once signed in. The program ends before the development hub does.
@@ -35,7 +40,8 @@ struct SignedInProgram {
 };
 
 // Starts what `plan` asks for and signs in: waits for the search to find the hub, enters the
-// member's invite code, then the password on the sign-in screen, and waits for the sign-in screen
-// to go and the dashboard to come. The code and the password are kept secret.
+// member's invite code, then the password on the sign-in screen (ticking the box that keeps the
+// member signed in when the plan says so), and waits for the sign-in screen to go and the
+// dashboard to come. The code and the password are kept secret.
 [[nodiscard]] SignedInProgram signedInProgram(const X11Display& display, const PrivateBus& bus,
                                               const SignInPlan& plan = {});

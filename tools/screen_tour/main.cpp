@@ -8,9 +8,11 @@
 //       it). The tour finds the hub through TARNEL_HUB_CANDIDATES, types the invite codes and
 //       passwords, and clicks its way through every screen: the splash, the connect screen,
 //       the first password, sign-in, the files with their tabs, folder, search and empty
-//       states, uploads, the file sheets and dialogs, notifications, the PDF tools, and the
-//       pull-to-refresh and swipe gestures half way. It writes one PNG per screen and state into
-//       OUTDIR, which must not hold PNG files yet, named in the order taken
+//       states, uploads, the file sheets and dialogs, notifications, the PDF tools, the
+//       pull-to-refresh and swipe gestures half way, and a kept session that the hub no longer
+//       takes, then signing out. What the client keeps goes to a keyring of the tour's own
+//       (tests/support/test_keyring.h), so gnome-keyring must be installed. It writes one PNG per
+//       screen and state into OUTDIR, which must not hold PNG files yet, named in the order taken
 //       ("10-dashboard-my-files.png"). The hub's address shows on the connect screen: compare
 //       only runs made with the same port. A step that does not come to pass ends the run with
 //       1 and says what was awaited; a photograph that missed what it expected is kept as
@@ -36,6 +38,7 @@
 #include "image_compare.h"
 #include "screen_driver.h"
 #include "screen_tour.h"
+#include "support/keyring_test_main.h"
 #include "support/scripted_file_dialogs.h"
 #include "tour_hub.h"
 
@@ -142,9 +145,12 @@ int main(int argc, char** argv) {
     for (const char* variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI",
                                  "QT_ENABLE_HIGHDPI_SCALING", "QT_QPA_PLATFORMTHEME"})
         qunsetenv(variable);
-    QApplication app(argc, argv);
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--compare"))
-        return compare(arguments);
-    return tour(arguments);
+    if (argc >= 2 && QByteArray(argv[1]) == "--compare") {
+        QApplication app(argc, argv);
+        return compare(QApplication::arguments());
+    }
+    // The client keeps what it keeps in a keyring of the tour's own, empty on every run, and never
+    // in the machine's own.
+    return runWithTestKeyring(argc, argv,
+                              [](TestKeyring&) { return tour(QApplication::arguments()); });
 }

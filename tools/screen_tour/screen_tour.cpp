@@ -19,6 +19,8 @@ const QString notificationList = QStringLiteral("Notifications");
 const QString uploadBox = QStringLiteral("Tap to upload files");
 const QString inviteField = QStringLiteral("Invite Code");
 const QString mergeFolder = QStringLiteral("/home/ana/Documents/Merged PDFs");
+const QString keepSignedIn = QStringLiteral("Keep me signed in");
+const QString signOut = QStringLiteral("Sign Out");
 
 // A busy ring photographed half way through its second turn, where its arc is long.
 constexpr int kBusyRingMs = 2000;
@@ -55,6 +57,9 @@ void ScreenTour::run() {
     returningVisitConnect();
     signIn();
     emptyOffice();
+    m_app.reset();
+
+    keptSessionThenSignOut();
     m_app.reset();
 }
 
@@ -416,6 +421,9 @@ void ScreenTour::signIn() {
     enterAndPhotograph(QStringLiteral("Invalid password"),
                        QStringLiteral("46-sign-in-invalid-password"));
 
+    // Ben stays signed in for the next start.
+    m_driver.click(keepSignedIn);
+    m_driver.click(QStringLiteral("Password"));
     m_driver.retype(TourHub::benPassword);
     photographWhileHeld("POST", QStringLiteral("/api/auth/login"), pressEnter(),
                         QStringLiteral("47-sign-in-busy"), {welcome});
@@ -447,4 +455,29 @@ void ScreenTour::emptyOffice() {
     m_driver.click(QStringLiteral("PDF Tools"));
     m_driver.photograph(QStringLiteral("52-pdf-tools-engine-offline"),
                         {QStringLiteral("GS Offline")});
+}
+
+void ScreenTour::keptSessionThenSignOut() {
+    // The hub asks Ben to sign in again: his kept token no longer counts.
+    m_hub.setTokensAccepted(false);
+    startApplication();
+    const QString again = QStringLiteral("Please sign in again");
+    m_driver.waitForPresent(again);
+    m_driver.photograph(QStringLiteral("53-sign-in-again"),
+                        {again, QStringLiteral("Welcome back, Ben Okafor!"), keepSignedIn});
+
+    m_hub.setTokensAccepted(true);
+    m_driver.type(TourHub::benPassword);
+    m_driver.press(Qt::Key_Return);
+    waitForDashboard(0);
+    m_driver.click(signOut);
+    const QString question = QStringLiteral("Sign out of %1?").arg(m_hub.baseUrl());
+    m_driver.waitForPresent(question);
+    m_driver.photograph(QStringLiteral("54-sign-out-question"), {question});
+
+    // The dialog's own button is the lowest of the things called so.
+    m_driver.click(signOut, int(m_driver.clickable(signOut).size()) - 1);
+    const QString found = QStringLiteral("Hub found at ") + m_hub.baseUrl();
+    m_driver.waitForPresent(found);
+    m_driver.photograph(QStringLiteral("55-connect-after-sign-out"), {found, inviteField});
 }

@@ -14,8 +14,9 @@ class TourHub;
 
 // The walk through the client that photographs every screen in its states, in one fixed order:
 // Ana's first visit (the splash, the connect screen, the first password, then everything a
-// member with files does), then Ben's (the manual hub address, sign-in, an empty office). Each
-// screen is reached through the running application as its user reaches it.
+// member with files does), then Ben's (the manual hub address, sign-in kept for the next start,
+// an empty office, the next start asking for his password again, signing out). Each screen is
+// reached through the running application as its user reaches it.
 class ScreenTour {
 public:
     static constexpr QSize kWindowSize{1280, 720};
@@ -45,6 +46,8 @@ private:
     void returningVisitConnect();
     void signIn();
     void emptyOffice();
+    // The next start with Ben kept signed in, his token no longer taken; then signing out.
+    void keptSessionThenSignOut();
 
     // Waits until the signed-in member's three pages have loaded what they show first.
     void waitForDashboard(int files);

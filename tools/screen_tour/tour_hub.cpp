@@ -200,6 +200,8 @@ QString TourHub::lastSearch() const {
 }
 
 const QJsonObject* TourHub::office(const FakeHub::Request& request) const {
+    if (!m_tokensAccepted)
+        return nullptr;
     const QByteArray bearer = request.header("Authorization");
     for (const QJsonObject* member : {&m_ana, &m_ben})
         if (bearer == "Bearer " + member->value(QStringLiteral("token")).toString().toLatin1())

@@ -30,6 +30,8 @@ public:
 
     // Whether the health check reports a hub that is set up.
     void setInitialized(bool initialized) { m_initialized = initialized; }
+    // Whether the members' tokens still count; when not, every call that needs one answers 401.
+    void setTokensAccepted(bool accepted) { m_tokensAccepted = accepted; }
     // Answers to `method` `path` wait for release() from now on.
     void hold(const QByteArray& method, const QString& path);
     // Sends the answers held back, and holds nothing from now on.
@@ -50,6 +52,7 @@ private:
 
     FakeHub m_hub;
     bool m_initialized = true;
+    bool m_tokensAccepted = true;
     QSet<QString> m_held;
     QJsonObject m_ana;
     QJsonObject m_ben;

@@ -8,9 +8,9 @@ set(tarnel_icon_files
   chevron_right.svg create_new_folder.svg description.svg folder_open.svg folder_outline.svg home.svg
   image.svg insert_drive_file_outline.svg lock.svg notifications.svg notifications_outline.svg
   picture_as_pdf.svg picture_as_pdf_outline.svg slideshow.svg table_chart.svg text_snippet.svg
-  # Notifications, pushed pages and the developer info
-  arrow_back.svg chat.svg delete.svg email.svg file_download.svg language.svg music_note.svg
-  notifications_off.svg open_in_new.svg send.svg share.svg
+  # Notifications, pushed pages, the developer info and signing out
+  arrow_back.svg chat.svg delete.svg email.svg file_download.svg language.svg logout.svg
+  music_note.svg notifications_off.svg open_in_new.svg send.svg share.svg
   # PDF tools
   burst_mode.svg invert_colors.svg merge_type.svg
   # File actions, sharing and sending

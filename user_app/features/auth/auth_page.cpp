@@ -7,7 +7,9 @@
 #include "core/ui/text_field.h"
 #include "core/ui/text_style.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,6 +17,10 @@ namespace {
 constexpr int kSectionSpacing = 24;
 constexpr int kHeaderSpacing = 12;
 constexpr int kFieldSpacing = 16;
+constexpr int kKeepSpacing = 4;
+
+const QString kNoStore =
+    QStringLiteral("This computer has no password store; you will be asked to sign in next time");
 
 // A centred line of plain text: names and codes come from the hub.
 QLabel* centredLabel(const QString& text, TextStyle style, const QColor& color, QWidget* parent) {
@@ -50,6 +56,18 @@ AuthPage::AuthPage(const QString& badgeIcon, const QColor& badgeColor, const QSt
     m_fields->setSpacing(kFieldSpacing);
     layout->addLayout(m_fields);
 
+    auto* keep = new QVBoxLayout;
+    keep->setSpacing(kKeepSpacing);
+    m_keep = new QCheckBox(QStringLiteral("Keep me signed in"), column);
+    m_keep->setObjectName(QStringLiteral("keepSignedIn"));
+    m_keep->setFont(textFont(TextStyle::Body, m_keep->font()));
+    keep->addWidget(m_keep, 0, Qt::AlignLeft); // as wide as it reads: a click beside it misses
+    m_noStore = textLabel(kNoStore, TextStyle::Caption, Role::muted, column);
+    m_noStore->setObjectName(QStringLiteral("noStoreLine"));
+    m_noStore->hide();
+    keep->addWidget(m_noStore);
+    layout->addLayout(keep);
+
     m_error = centredLabel(QString(), TextStyle::Body, Role::danger, column);
     m_error->setObjectName(QStringLiteral("errorLine"));
     m_error->hide();
@@ -66,7 +84,21 @@ TextField* AuthPage::addPasswordField(const QString& label, const QString& objec
     field->setPrefixIcon(QStringLiteral("lock_outline"));
     field->setPasswordMode(true);
     m_fields->addWidget(field);
+    // Tab goes from the last field to the box, and on to the button.
+    QWidget::setTabOrder(field->lineEdit(), m_keep);
+    QWidget::setTabOrder(m_keep, m_button);
     return field;
+}
+
+void AuthPage::offerToKeep(bool storeAvailable, bool checked) {
+    m_keep->setEnabled(storeAvailable);
+    m_keep->setChecked(storeAvailable && checked);
+    m_keep->setAccessibleDescription(storeAvailable ? QString() : kNoStore);
+    m_noStore->setVisible(!storeAvailable);
+}
+
+bool AuthPage::keepSignedIn() const {
+    return m_keep->isEnabled() && m_keep->isChecked();
 }
 
 void AuthPage::showError(const QString& error) {

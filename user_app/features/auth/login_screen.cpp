@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayName,
-                         std::function<void()> onLoginSuccess, QWidget* parent)
+                         SignedIn onLoginSuccess, QWidget* parent)
     : QWidget(parent)
     , m_api(api)
     , m_inviteCode(std::move(inviteCode))
@@ -36,6 +36,14 @@ LoginScreen::LoginScreen(ApiService& api, QString inviteCode, QString displayNam
 }
 
 LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::offerToKeep(bool storeAvailable, bool checked) {
+    m_page->offerToKeep(storeAvailable, checked);
+}
+
+void LoginScreen::showError(const QString& error) {
+    setState([&] { _error = error; });
+}
 
 void LoginScreen::setState(const std::function<void()>& change) {
     change();
@@ -76,7 +84,7 @@ QCoro::Task<> LoginScreen::_login() {
         co_return;
     }
     m_api.setToken(*token);
-    m_onLoginSuccess();
+    m_onLoginSuccess(m_page->keepSignedIn());
     if (self)
         setState([&] { _isLoading = false; });
 }

@@ -11,14 +11,22 @@ class AuthPage;
 class TextField;
 
 // Sign-in for a user who already has a password. A successful sign-in stores the token in the
-// shared client and calls onLoginSuccess.
+// shared client and calls onLoginSuccess with the state of the "Keep me signed in" box.
 class LoginScreen : public QWidget {
     Q_OBJECT
 
 public:
-    LoginScreen(ApiService& api, QString inviteCode, QString displayName,
-                std::function<void()> onLoginSuccess, QWidget* parent = nullptr);
+    // Called once signed in, with whether the member asked to stay signed in.
+    using SignedIn = std::function<void(bool keepSignedIn)>;
+
+    LoginScreen(ApiService& api, QString inviteCode, QString displayName, SignedIn onLoginSuccess,
+                QWidget* parent = nullptr);
     ~LoginScreen() override;
+
+    // The "Keep me signed in" box, as AuthPage::offerToKeep.
+    void offerToKeep(bool storeAvailable, bool checked);
+    // A line in the error's place from the start, such as why the member signs in again.
+    void showError(const QString& error);
 
     [[nodiscard]] bool isLoading() const { return _isLoading; }
     [[nodiscard]] const std::optional<QString>& error() const { return _error; }
@@ -32,7 +40,7 @@ private:
     ApiService& m_api;
     QString m_inviteCode;
     QString m_displayName;
-    std::function<void()> m_onLoginSuccess;
+    SignedIn m_onLoginSuccess;
 
     // State, by the design's names.
     bool _isLoading = false;

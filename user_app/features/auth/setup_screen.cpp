@@ -18,7 +18,7 @@ const QString kNoMatch = QStringLiteral("Passwords do not match");
 } // namespace
 
 SetupScreen::SetupScreen(ApiService& api, QString displayName, QString inviteCode,
-                         std::function<void()> onSetupComplete, QWidget* parent)
+                         SignedIn onSetupComplete, QWidget* parent)
     : QWidget(parent)
     , m_api(api)
     , m_displayName(std::move(displayName))
@@ -46,6 +46,10 @@ SetupScreen::SetupScreen(ApiService& api, QString displayName, QString inviteCod
 }
 
 SetupScreen::~SetupScreen() = default;
+
+void SetupScreen::offerToKeep(bool storeAvailable, bool checked) {
+    m_page->offerToKeep(storeAvailable, checked);
+}
 
 void SetupScreen::setState(const std::function<void()>& change) {
     change();
@@ -101,7 +105,7 @@ QCoro::Task<> SetupScreen::_setPassword() {
         co_return;
     }
     m_api.setToken(*token);
-    m_onSetupComplete();
+    m_onSetupComplete(m_page->keepSignedIn());
     if (self)
         setState([&] { _isLoading = false; });
 }

@@ -11,16 +11,23 @@ class AuthPage;
 class TextField;
 
 // First-time setup: the user chooses a password, the hub stores it, and the client signs in with
-// it at once, storing the token in the shared client before onSetupComplete.
+// it at once, storing the token in the shared client before onSetupComplete, which hears the state
+// of the "Keep me signed in" box.
 class SetupScreen : public QWidget {
     Q_OBJECT
 
 public:
+    // Called once signed in, with whether the member asked to stay signed in.
+    using SignedIn = std::function<void(bool keepSignedIn)>;
+
     static constexpr int kMinPasswordLength = 4;
 
-    SetupScreen(ApiService& api, QString displayName, QString inviteCode,
-                std::function<void()> onSetupComplete, QWidget* parent = nullptr);
+    SetupScreen(ApiService& api, QString displayName, QString inviteCode, SignedIn onSetupComplete,
+                QWidget* parent = nullptr);
     ~SetupScreen() override;
+
+    // The "Keep me signed in" box, as AuthPage::offerToKeep.
+    void offerToKeep(bool storeAvailable, bool checked);
 
     [[nodiscard]] bool isLoading() const { return _isLoading; }
     [[nodiscard]] const std::optional<QString>& error() const { return _error; }
@@ -34,7 +41,7 @@ private:
     ApiService& m_api;
     QString m_displayName;
     QString m_inviteCode;
-    std::function<void()> m_onSetupComplete;
+    SignedIn m_onSetupComplete;
 
     // State, by the design's names.
     bool _isLoading = false;

@@ -90,6 +90,10 @@ ConnectScreen::ConnectScreen(ApiService& api, InviteFound onInviteFound, Discove
 // A search still on its way finds the screen gone and stops.
 ConnectScreen::~ConnectScreen() = default;
 
+void ConnectScreen::showError(const QString& error) {
+    setState([&] { _error = error; });
+}
+
 void ConnectScreen::buildWidgets() {
     setAutoFillBackground(true);
     const ScrollColumn* scroll = ScrollColumn::fill(*this, kMaxWidth, kSectionSpacing);

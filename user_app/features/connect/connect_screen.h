@@ -39,6 +39,9 @@ public:
                   QWidget* parent = nullptr);
     ~ConnectScreen() override;
 
+    // A line in the error band from the start, such as why a kept session did not resume.
+    void showError(const QString& error);
+
     [[nodiscard]] bool isLoading() const { return _isLoading; }
     [[nodiscard]] const std::optional<QString>& error() const { return _error; }
     [[nodiscard]] bool isDiscovering() const { return _isDiscovering; }

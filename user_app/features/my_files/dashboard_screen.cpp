@@ -4,6 +4,7 @@
 #include "core/ui/app_bar.h"
 #include "core/ui/button.h"
 #include "core/ui/chip.h"
+#include "core/ui/dialog.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/progress_ring.h"
 #include "core/ui/search_field.h"
@@ -101,6 +102,10 @@ QWidget* DashboardScreen::buildAppBar() {
          [this] {
              openDeveloperInfo();
          }},
+        {"logout", tr("Sign Out"),
+         [this] {
+             confirmSignOut();
+         }},
     };
     for (const auto& [icon, name, open] : actions) {
         auto* button = new IconButton(QString::fromLatin1(icon), name);
@@ -115,6 +120,10 @@ void DashboardScreen::setOnOpenNotifications(std::function<void()> open) {
     m_openNotifications = std::move(open);
 }
 
+void DashboardScreen::setOnSignOut(std::function<void()> signOut) {
+    m_signOut = std::move(signOut);
+}
+
 QCoro::Task<> DashboardScreen::openChangePassword() {
     const QPointer<DashboardScreen> self(this);
     try {
@@ -122,6 +131,18 @@ QCoro::Task<> DashboardScreen::openChangePassword() {
             co_await (new ChangePasswordDialog(m_api, this))->exec();
         if (self && changed == true)
             SnackBar::showMessage(this, tr("Password updated"));
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> DashboardScreen::confirmSignOut() {
+    const QPointer<DashboardScreen> self(this);
+    try {
+        const std::optional<bool> confirmed = co_await Dialog::confirm(
+            this, tr("Sign Out"), tr("Sign out of %1?").arg(m_api.hub().toString()), tr("Sign Out"),
+            tr("Cancel"));
+        if (self && confirmed == true && m_signOut)
+            m_signOut();
     } catch (...) {
     }
 }

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] TabController* tabController() const { return _tabController; }
     // What the app bar's Notifications button opens; the navigation sets it.
     void setOnOpenNotifications(std::function<void()> open);
+    // What signing out does once the member confirmed it; the shell sets it.
+    void setOnSignOut(std::function<void()> signOut);
 
 private:
     void setState(const std::function<void()>& change);
@@ -70,6 +72,8 @@ private:
     // page is the navigation's).
     QCoro::Task<> openChangePassword();
     void openDeveloperInfo();
+    // Asks "Sign out of {hub}?" and signs out on yes.
+    QCoro::Task<> confirmSignOut();
     [[nodiscard]] QWidget* _buildFileTabs();
     [[nodiscard]] QWidget* _buildFolderView();
     [[nodiscard]] QWidget* _buildSearchResults();
@@ -100,6 +104,7 @@ private:
     // What the screen is given.
     ApiService& m_api;
     std::function<void()> m_openNotifications;
+    std::function<void()> m_signOut;
 
     // State, by the design's names.
     QJsonArray _myFiles;

@@ -1,0 +1,90 @@
+#include "platform/keychain_session_store.h"
+
+#include <QCoroSignal>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+const QString kEntry = QStringLiteral("session");
+const QString kHub = QStringLiteral("hub");
+const QString kInviteCode = QStringLiteral("inviteCode");
+const QString kDisplayName = QStringLiteral("displayName");
+const QString kToken = QStringLiteral("token");
+
+// A job resumes its awaiter from a queued call; it is deleted from the event loop after that.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
+
+template <class Job> JobPtr<Job> newJob(const QString& service) {
+    JobPtr<Job> job(new Job(service));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false); // a store or nothing, never a file
+    job->setKey(kEntry);
+    return job;
+}
+
+// Starts `job` and completes once it has finished, whatever the outcome.
+QCoro::Task<> run(QKeychain::Job& job) {
+    // Listening before the start: a job that fails at once reports before start() returns.
+    QCoro::Task<QKeychain::Job*> finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await std::move(finished);
+}
+
+QString toText(const KeptSession& session) {
+    QJsonObject record{{kHub, session.hub},
+                       {kInviteCode, session.inviteCode},
+                       {kDisplayName, session.displayName}};
+    if (session.token)
+        record.insert(kToken, *session.token);
+    return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+}
+
+// The session that `text` holds; none when it is not one that this client wrote.
+std::optional<KeptSession> fromText(const QString& text) {
+    const QJsonObject record = QJsonDocument::fromJson(text.toUtf8()).object();
+    KeptSession session{.hub = record.value(kHub).toString(),
+                        .inviteCode = record.value(kInviteCode).toString(),
+                        .displayName = record.value(kDisplayName).toString()};
+    if (session.hub.isEmpty() || session.inviteCode.isEmpty() || session.displayName.isEmpty())
+        return std::nullopt;
+    if (const QJsonValue token = record.value(kToken); token.isString())
+        session.token = token.toString();
+    return session;
+}
+
+} // namespace
+
+KeychainSessionStore::KeychainSessionStore(QString service)
+    : m_service(std::move(service)) {}
+
+QCoro::Task<SessionStore::Reading> KeychainSessionStore::read() {
+    const auto job = newJob<QKeychain::ReadPasswordJob>(m_service);
+    co_await run(*job);
+    switch (job->error()) {
+    case QKeychain::NoError:
+        co_return Reading{.available = true, .session = fromText(job->textData())};
+    case QKeychain::EntryNotFound:
+        co_return Reading{.available = true};
+    default: // no store on this computer, or it would not let the client in
+        co_return Reading{};
+    }
+}
+
+QCoro::Task<bool> KeychainSessionStore::keep(KeptSession session) {
+    const auto job = newJob<QKeychain::WritePasswordJob>(m_service);
+    job->setTextData(toText(session));
+    co_await run(*job);
+    co_return job->error() == QKeychain::NoError;
+}
+
+QCoro::Task<bool> KeychainSessionStore::forget() {
+    const auto job = newJob<QKeychain::DeletePasswordJob>(m_service);
+    co_await run(*job);
+    co_return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+}

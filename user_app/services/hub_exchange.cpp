@@ -3,6 +3,7 @@
 #include "services/http_answer.h"
 #include "services/hub_errors.h"
 
+#include <QEvent>
 #include <QMap>
 #include <QMutex>
 #include <QNetworkProxy>
@@ -16,6 +17,8 @@ namespace {
 // high-water mark: enough to keep the connection busy, little enough to leave memory alone.
 constexpr qint64 kPieceBytes = qint64(1) << 20;
 constexpr qint64 kHighWater = qint64(2) << 20;
+// What is read at least at a time: an unbuffered socket finds the connection's end with a read.
+constexpr qint64 kLeastRead = 16 * 1024;
 
 // Every exchange not yet deleted, by its number, in a map that is never freed: an exchange still
 // waiting when the program ends (a call that a closed screen no longer awaits) stays reachable,
@@ -113,6 +116,7 @@ void HubExchange::open(bool reuseKept) {
     m_answer = std::make_unique<HttpAnswer>(HubTransport::kMaxAnswerBytes);
     m_written = 0;
     m_received = false;
+    m_answeredEarly = false;
     const QString scheme = m_request.url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         failNetwork(QNetworkReply::ProtocolUnknownError,
@@ -140,7 +144,12 @@ void HubExchange::open(bool reuseKept) {
         ssl->connectToHostEncrypted(m_request.url.host(), port);
     } else {
         connect(m_socket, &QAbstractSocket::connected, this, &HubExchange::onConnected);
-        m_socket->connectToHost(m_request.url.host(), port);
+        // Unbuffered: the body's writes go to the system as they are made, and what the hub
+        // sends stays with the system until it is read. An answer that arrives while the body is
+        // still going out is read before the next write, which would fail on a connection that
+        // the hub has reset and take that answer with it.
+        m_socket->connectToHost(m_request.url.host(), port,
+                                QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
 }
 
@@ -155,16 +164,49 @@ void HubExchange::onConnected() {
         head += "Connection: close\r\n";
     head += "\r\n";
     m_headBytes = head.size();
-    m_socket->write(head);
+    watchWrites();
+    write(head);
     pump();
 }
 
-// Keeps the socket fed until the body has gone out.
+// The socket writes what it holds when its write notifier says that the system takes more. A
+// write on a connection that the hub has reset fails and closes the connection, and an answer
+// that arrived before the reset goes with it unread: what has arrived is read first.
+void HubExchange::watchWrites() {
+    if (!m_sendBody || qobject_cast<QSslSocket*>(m_socket))
+        return;
+    const QList<QSocketNotifier*> notifiers = m_socket->findChildren<QSocketNotifier*>();
+    for (QSocketNotifier* notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Write) {
+            m_writes = notifier;
+            notifier->installEventFilter(this);
+        }
+    }
+}
+
+bool HubExchange::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_writes || event->type() != QEvent::SockAct)
+        return false;
+    if (!m_done && m_socket->bytesAvailable() > 0)
+        take(false);
+    return m_done || watched != m_writes; // an answer ended the exchange, or this attempt
+}
+
+// Keeps the socket fed until the body has gone out, one piece at a time once the socket holds
+// nothing: an answer that comes first is read before anything more is written, and ends the body.
 void HubExchange::pump() {
-    if (!m_sendBody)
+    if (!m_sendBody || m_done)
         return;
     QIODevice& body = *m_request.body;
-    while (!m_done && !body.atEnd() && m_socket->bytesToWrite() < kHighWater) {
+    const QAbstractSocket* socket = m_socket; // a new attempt pumps on its own
+    qint64 budget = kHighWater;
+    while (!m_done && m_socket == socket && !m_answeredEarly && !body.atEnd() &&
+           m_socket->bytesToWrite() == 0) {
+        if (budget <= 0) {
+            // The system took it all at once: the rest after the events that wait.
+            QMetaObject::invokeMethod(this, &HubExchange::pump, Qt::QueuedConnection);
+            return;
+        }
         QByteArray piece(qsizetype(std::min(kPieceBytes, m_total - body.pos())), Qt::Uninitialized);
         const qint64 read = body.read(piece.data(), piece.size());
         if (read <= 0) {
@@ -172,49 +214,91 @@ void HubExchange::pump() {
             return;
         }
         piece.truncate(qsizetype(read));
-        m_socket->write(piece);
+        // Checked last thing before the write: an answer that came is read first.
+        if (m_socket->bytesAvailable() > 0) {
+            body.seek(body.pos() - read);
+            onReadyRead();
+            continue;
+        }
+        write(piece);
+        budget -= read;
     }
 }
 
-void HubExchange::onBytesWritten(qint64 bytes) {
+void HubExchange::write(const QByteArray& bytes) {
+    const qint64 held = m_socket->bytesToWrite();
+    if (m_socket->write(bytes) < 0) {
+        take(true); // the connection broke under the write
+        return;
+    }
+    account(bytes.size() - (m_socket->bytesToWrite() - held));
+}
+
+void HubExchange::account(qint64 bytes) {
     m_written += bytes;
     if (m_sendBody && m_total > 0) {
         const qint64 sent = std::clamp(m_written - m_headBytes, qint64(0), m_total);
         // About two hundred reports for a large body, and always the last one.
-        if (sent == m_total || sent - m_reported >= std::max(m_total / 200, kPieceBytes)) {
+        if (sent > m_reported &&
+            (sent == m_total || sent - m_reported >= std::max(m_total / 200, kPieceBytes))) {
             m_reported = sent;
             emit progressed(sent, m_total);
         }
     }
+}
+
+void HubExchange::onBytesWritten(qint64 bytes) {
+    account(bytes);
     pump();
 }
 
+bool HubExchange::bodySent() const {
+    return !m_sendBody || m_written >= m_headBytes + m_total;
+}
+
 void HubExchange::onReadyRead() {
-    if (m_done)
-        return;
-    const QByteArray bytes = m_socket->readAll();
-    if (bytes.isEmpty())
-        return;
-    m_received = true;
-    if (m_idle)
-        m_idle->start();
-    m_answer->feed(bytes);
-    settle(false);
+    if (!m_done)
+        take(false);
 }
 
 void HubExchange::onClosed() {
-    if (m_done)
-        return;
-    const QByteArray rest = m_socket->readAll();
-    if (!rest.isEmpty()) {
+    if (!m_done)
+        take(true);
+}
+
+void HubExchange::take(bool ended) {
+    const QByteArray bytes = readArrived();
+    if (!bytes.isEmpty()) {
         m_received = true;
-        m_answer->feed(rest);
+        if (m_idle)
+            m_idle->start();
+        m_answer->feed(bytes);
     }
-    if (!m_answer->isDone() && !m_answer->hasFailed() &&
-        m_socket->state() != QAbstractSocket::UnconnectedState &&
+    if (!bodySent() && m_answer->state() != HttpAnswer::State::Head)
+        m_answeredEarly = true;
+    // An unbuffered socket tells of the connection's end only to a read.
+    const bool unconnected = m_socket->state() == QAbstractSocket::UnconnectedState;
+    if (!ended && !unconnected) {
+        settle(false);
+        return;
+    }
+    if (!m_answer->isDone() && !m_answer->hasFailed() && !unconnected &&
         m_socket->error() != QAbstractSocket::RemoteHostClosedError)
         return; // an error that leaves the connection up is not an end
     settle(true);
+}
+
+QByteArray HubExchange::readArrived() {
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype at = bytes.size();
+        const qint64 room = std::clamp(m_socket->bytesAvailable(), kLeastRead, kPieceBytes);
+        bytes.resize(at + qsizetype(room));
+        const qint64 read = m_socket->read(bytes.data() + at, room);
+        bytes.resize(at + qsizetype(std::max(read, qint64(0))));
+        if (read <= 0)
+            return bytes;
+    }
 }
 
 // Ends the exchange once its answer is known; `closed`: the connection has ended.
@@ -234,8 +318,16 @@ void HubExchange::settle(bool closed) {
             failSocket();
             return;
         }
+        const bool headArrived = m_answer->state() == HttpAnswer::State::Body;
         m_answer->endOfStream();
         if (!m_answer->isDone() && m_answer->wasCutOff()) {
+            // A refusal that came before the whole body had gone out, cut short: the hub's
+            // verdict stands, with what arrived of its body.
+            if (m_answeredEarly && headArrived && m_answer->status() >= 400) {
+                finish({.kind = Outcome::Kind::Answer,
+                        .answer = {m_answer->status(), m_answer->body()}});
+                return;
+            }
             failNetwork(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
             return;
         }
@@ -334,11 +426,15 @@ void HubExchange::finish(Outcome ended) {
     emit finished();
 }
 
-// Leaves the connection for a later call when the answer allows it, or closes it.
+// Leaves the connection for a later call when the answer allows it, or closes it; one whose
+// answer came before the whole body never carries another request.
 void HubExchange::release() {
-    if (m_socket && m_connections && m_answer->keepsConnection() &&
+    if (m_socket && m_connections && !m_answeredEarly && m_answer->keepsConnection() &&
         m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() == 0) {
         m_socket->disconnect(this);
+        if (m_writes)
+            m_writes->removeEventFilter(this);
+        m_writes = nullptr;
         m_connections->give(m_request.url, std::exchange(m_socket, nullptr));
         return;
     }
@@ -346,6 +442,9 @@ void HubExchange::release() {
 }
 
 void HubExchange::closeSocket() {
+    if (m_writes)
+        m_writes->removeEventFilter(this);
+    m_writes = nullptr;
     if (m_socket)
         HubConnections::discard(std::exchange(m_socket, nullptr), this);
 }

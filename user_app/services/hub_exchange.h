@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -18,7 +20,11 @@ class HttpAnswer;
 // One HTTP/1.1 request to the hub and its answer, on the thread this object lives on, with the
 // transport's rules: no proxy, redirects only to the same scheme, host and port and at most
 // HubTransport::kMaxRedirects, an answer of at most HubTransport::kMaxAnswerBytes, and an idle
-// limit when one is given. The body is read in large pieces while the socket drains.
+// limit when one is given. The body is read in large pieces while the socket drains. A hub may
+// answer before the whole body has reached it (a refusal of a body too large) and end the
+// connection at once: that answer is read before anything more is written, the body stops, and the
+// answer is the exchange's, as any answer is (a refusal cut short keeps its status and what arrived
+// of its body); such a connection is never kept.
 class HubExchange final : public QObject {
     Q_OBJECT
 
@@ -68,6 +74,9 @@ public:
     // the size limit, FileError when the body could not be read.
     [[nodiscard]] Answer answer();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // Body bytes sent so far and the body's size, now and then, and once at the end.
     void progressed(qint64 sent, qint64 total);
@@ -77,10 +86,20 @@ private:
     // Opens a connection, or takes a kept one unless `reuseKept` is false, and sends the request.
     void open(bool reuseKept = true);
     void onConnected();
+    // Hears of the socket's write notifier before the socket does.
+    void watchWrites();
     void pump();
+    // Hands `bytes` to the socket and counts what the system took at once.
+    void write(const QByteArray& bytes);
+    // Counts body bytes that left, and reports progress now and then.
+    void account(qint64 bytes);
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onClosed();
+    // Reads what has arrived; `ended`: the socket said that the connection ended.
+    void take(bool ended);
+    [[nodiscard]] QByteArray readArrived();
+    [[nodiscard]] bool bodySent() const;
     void settle(bool closed);
     void follow(const QByteArray& location, int status);
     void rewind();
@@ -98,8 +117,10 @@ private:
     qint64 m_total = 0;
     bool m_sendBody = false;
     QAbstractSocket* m_socket = nullptr; // a child
+    QPointer<QSocketNotifier> m_writes;  // m_socket's, watched while the body goes out
     bool m_reused = false;               // m_socket was kept open from an earlier call
     bool m_received = false;             // a byte of this attempt's answer arrived
+    bool m_answeredEarly = false;        // the answer's head came before the whole body left
     std::unique_ptr<HttpAnswer> m_answer;
     QTimer* m_idle = nullptr;
     qint64 m_headBytes = 0;

@@ -57,13 +57,8 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
 // throws as HubExchange::answer() does, and as decodeAnswer does for what the answer says.
 QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
                                   std::shared_ptr<HubConnections> connections) {
-    // Deleted later: the coroutine resumes inside the exchange's own finished() signal.
-    const std::unique_ptr<HubExchange, HubTransport::DeleteLater> running(
-        new HubExchange(std::move(request), std::move(connections)));
-    running->start();
-    if (!running->isFinished())
-        co_await qCoro(running.get(), &HubExchange::finished);
-    HubExchange::Answer answer = running->answer();
+    HubExchange::Answer answer =
+        co_await HubExchange::run(std::move(request), std::move(connections));
     co_return co_await decode(answer.status, std::move(answer.body), requestFailed);
 }
 

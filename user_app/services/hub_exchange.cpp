@@ -3,6 +3,7 @@
 #include "services/http_answer.h"
 #include "services/hub_errors.h"
 
+#include <QCoroSignal>
 #include <QEvent>
 #include <QMap>
 #include <QMutex>
@@ -10,6 +11,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -95,7 +97,30 @@ void HubExchange::start() {
         });
         m_idle->start();
     }
+    if (m_request.connectLimit > std::chrono::milliseconds::zero()) {
+        m_connectLimit = new QTimer(this);
+        m_connectLimit->setSingleShot(true);
+        m_connectLimit->setInterval(m_request.connectLimit);
+        connect(m_connectLimit, &QTimer::timeout, this, [this] {
+            failNetwork(QNetworkReply::TimeoutError,
+                        QStringLiteral("No connection to %1 within %2 ms.")
+                            .arg(m_request.url.authority())
+                            .arg(m_request.connectLimit.count()));
+        });
+        m_connectLimit->start();
+    }
     open();
+}
+
+QCoro::Task<HubExchange::Answer> HubExchange::run(Request request,
+                                                  std::shared_ptr<HubConnections> connections) {
+    // Deleted later: the coroutine resumes inside the exchange's own finished() signal.
+    const std::unique_ptr<HubExchange, HubTransport::DeleteLater> running(
+        new HubExchange(std::move(request), std::move(connections)));
+    running->start();
+    if (!running->isFinished())
+        co_await qCoro(running.get(), &HubExchange::finished);
+    co_return running->answer();
 }
 
 HubExchange::Answer HubExchange::answer() {
@@ -113,10 +138,13 @@ HubExchange::Answer HubExchange::answer() {
 }
 
 void HubExchange::open(bool reuseKept) {
-    m_answer = std::make_unique<HttpAnswer>(HubTransport::kMaxAnswerBytes);
+    // A body that goes to a sink is not held, and has no size limit.
+    m_answer = std::make_unique<HttpAnswer>(m_request.sink ? std::numeric_limits<qint64>::max()
+                                                           : HubTransport::kMaxAnswerBytes);
     m_written = 0;
     m_received = false;
     m_answeredEarly = false;
+    m_sinking = false;
     const QString scheme = m_request.url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         failNetwork(QNetworkReply::ProtocolUnknownError,
@@ -154,6 +182,8 @@ void HubExchange::open(bool reuseKept) {
 }
 
 void HubExchange::onConnected() {
+    if (m_connectLimit)
+        m_connectLimit->stop();
     QByteArray head =
         m_request.method + ' ' + target() + " HTTP/1.1\r\nHost: " + hostHeader() + "\r\n";
     for (const auto& [name, value] : m_request.headers)
@@ -274,6 +304,8 @@ void HubExchange::take(bool ended) {
             m_idle->start();
         m_answer->feed(bytes);
     }
+    if (m_request.sink && !sinkBody())
+        return;
     if (!bodySent() && m_answer->state() != HttpAnswer::State::Head)
         m_answeredEarly = true;
     // An unbuffered socket tells of the connection's end only to a read.
@@ -299,6 +331,33 @@ QByteArray HubExchange::readArrived() {
         if (read <= 0)
             return bytes;
     }
+}
+
+bool HubExchange::sinkBody() {
+    if (m_answer->state() == HttpAnswer::State::Head || m_answer->hasFailed())
+        return true;
+    const QByteArray bytes = m_answer->takeBody();
+    if (!redirectLocation().isEmpty())
+        return true; // a redirect's body is no one's
+    if (!m_sinking) {
+        m_sinking = true;
+        if (!m_request.sink->begin(m_answer->status())) {
+            finish({.kind = Outcome::Kind::Answer, .answer = {.status = m_answer->status()}});
+            return false;
+        }
+    }
+    if (!bytes.isEmpty() && !m_request.sink->take(bytes)) {
+        finish({.kind = Outcome::Kind::File, .text = m_request.sink->failure()});
+        return false;
+    }
+    return true;
+}
+
+QByteArray HubExchange::redirectLocation() const {
+    const int status = m_answer->status();
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return redirect ? m_answer->header("Location") : QByteArray();
 }
 
 // Ends the exchange once its answer is known; `closed`: the connection has ended.
@@ -343,10 +402,8 @@ void HubExchange::settle(bool closed) {
     if (!m_answer->isDone())
         return;
     const int status = m_answer->status();
-    const QByteArray location = m_answer->header("Location");
-    const bool redirect =
-        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (redirect && !location.isEmpty()) {
+    const QByteArray location = redirectLocation();
+    if (!location.isEmpty()) {
         follow(location, status);
         return;
     }
@@ -419,6 +476,8 @@ void HubExchange::finish(Outcome ended) {
     m_outcome = std::move(ended);
     if (m_idle)
         m_idle->stop();
+    if (m_connectLimit)
+        m_connectLimit->stop();
     if (m_outcome.kind == Outcome::Kind::Answer)
         release();
     else

@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QUrl>
 #include <chrono>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 class HttpAnswer;
 
@@ -29,6 +31,20 @@ class HubExchange final : public QObject {
     Q_OBJECT
 
 public:
+    // Takes the body of the final answer (after redirects) as it arrives, in place of
+    // Answer::body and without the answer's size limit. The exchange calls it until finished().
+    class BodySink {
+    public:
+        virtual ~BodySink() = default;
+        // The answer's status, once its head has arrived; false: its body is not wanted, and the
+        // exchange ends with the answer, its body left unread.
+        [[nodiscard]] virtual bool begin(int status) = 0;
+        // The body's next bytes; false: they could not be kept, and the exchange ends with a
+        // FileError of failure().
+        [[nodiscard]] virtual bool take(QByteArrayView bytes) = 0;
+        [[nodiscard]] virtual QString failure() const = 0;
+    };
+
     struct Request {
         QByteArray method;
         QUrl url;
@@ -38,6 +54,10 @@ public:
         std::unique_ptr<QIODevice> body;
         // How long the exchange may receive nothing before it fails; zero: no limit.
         std::chrono::milliseconds idleLimit = std::chrono::milliseconds::zero();
+        // How long the first connection may take to open, its name's lookup included, before the
+        // exchange fails; zero: as long as the system takes.
+        std::chrono::milliseconds connectLimit = std::chrono::milliseconds::zero();
+        BodySink* sink = nullptr; // none: the body is read whole, within the size limit
     };
 
     struct Answer {
@@ -65,13 +85,19 @@ public:
     [[nodiscard]] static quint64 lastSerial();
     [[nodiscard]] static bool anyAliveAfter(quint64 serial);
 
+    // Makes an exchange of `request` on this thread, over `connections` when given, and completes
+    // with its answer; throws as answer() does.
+    [[nodiscard]] static QCoro::Task<Answer> run(Request request,
+                                                 std::shared_ptr<HubConnections> connections = {});
+
     // Starts the exchange; finished() follows, perhaps before this returns.
     void start();
     [[nodiscard]] bool isFinished() const { return m_done; }
 
     // The answer, once finished; throws NetworkError when no answer came (the connection failed
-    // or broke, the idle limit passed, a redirect was refused), FormatError for an answer over
-    // the size limit, FileError when the body could not be read.
+    // or broke or did not open in time, the idle limit passed, a redirect was refused),
+    // FormatError for an answer over the size limit, FileError when the body could not be read or
+    // the sink could not keep the answer's.
     [[nodiscard]] Answer answer();
 
 protected:
@@ -99,6 +125,11 @@ private:
     // Reads what has arrived; `ended`: the socket said that the connection ended.
     void take(bool ended);
     [[nodiscard]] QByteArray readArrived();
+    // Hands what arrived of the final answer's body to the sink; false when that ended the
+    // exchange.
+    [[nodiscard]] bool sinkBody();
+    // Where the answer sends the request on, when it is a redirect that names a place.
+    [[nodiscard]] QByteArray redirectLocation() const;
     [[nodiscard]] bool bodySent() const;
     void settle(bool closed);
     void follow(const QByteArray& location, int status);
@@ -121,8 +152,10 @@ private:
     bool m_reused = false;               // m_socket was kept open from an earlier call
     bool m_received = false;             // a byte of this attempt's answer arrived
     bool m_answeredEarly = false;        // the answer's head came before the whole body left
+    bool m_sinking = false;              // the sink has begun taking this answer's body
     std::unique_ptr<HttpAnswer> m_answer;
     QTimer* m_idle = nullptr;
+    QTimer* m_connectLimit = nullptr;
     qint64 m_headBytes = 0;
     qint64 m_written = 0;
     qint64 m_reported = 0;

@@ -113,7 +113,7 @@ void ApiService::setHub(const QUrl& hub) {
 QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) const {
     if (m_hub.isEmpty())
         throw NetworkError(QStringLiteral("No hub has been chosen, so nothing was sent."),
-                           QNetworkReply::HostNotFoundError);
+                           NetworkError::Reason::HostNotFound);
     QUrl url(m_hub.toString(QUrl::FullyEncoded) + path, QUrl::StrictMode);
     if (!url.isValid())
         throw FormatError(QStringLiteral("Invalid hub address: %1").arg(url.errorString()));

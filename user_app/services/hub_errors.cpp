@@ -6,17 +6,21 @@
 #include <QJsonValue>
 
 bool NetworkError::hubUnreachable() const noexcept {
-    switch (m_code) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError: // how an unreachable host or network is reported
+    switch (m_reason) {
+    case Reason::Refused:
+    case Reason::HostNotFound:
+    case Reason::Unreachable:
+    case Reason::Timeout:
+    case Reason::Unknown: // how the system reports some unreachable hosts and networks
         return true;
-    default:
+    case Reason::Closed:
+    case Reason::Tls:
+    case Reason::RedirectRefused:
+    case Reason::TooManyRedirects:
+    case Reason::Protocol:
         return false;
     }
+    return false;
 }
 
 QString errorText(const std::exception& error) {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QString>
 #include <exception>
 
@@ -29,18 +28,33 @@ public:
     [[nodiscard]] const QString& message() const noexcept { return text(); }
 };
 
-// No answer arrived: the connection failed or broke. hubUnreachable() is true when the hub could
-// not be reached at all (connection refused, host unreachable, name not found).
+// No answer arrived: the connection failed or broke. reason() says how; hubUnreachable() is true
+// when the hub could not be reached at all (connection refused, host unreachable, name not found,
+// nothing in time).
 class NetworkError : public HubError {
 public:
-    NetworkError(const QString& text, QNetworkReply::NetworkError code)
+    // How an exchange with the hub ended without an answer.
+    enum class Reason {
+        Refused,          // nothing took the connection at the hub's address
+        HostNotFound,     // the hub's name is not known, or no hub was chosen
+        Unreachable,      // the system found no way to the hub
+        Timeout,          // the connection did not open in time, or the hub fell silent
+        Closed,           // the connection ended before the answer did
+        Tls,              // the encrypted connection could not be set up
+        RedirectRefused,  // the hub sent the request to another server
+        TooManyRedirects, // the hub sent the request on more often than is followed
+        Protocol,         // the answer is not HTTP, or the address's scheme is not one
+        Unknown,          // any other failure that the system reports
+    };
+
+    NetworkError(const QString& text, Reason reason)
         : HubError(text)
-        , m_code(code) {}
-    [[nodiscard]] QNetworkReply::NetworkError code() const noexcept { return m_code; }
+        , m_reason(reason) {}
+    [[nodiscard]] Reason reason() const noexcept { return m_reason; }
     [[nodiscard]] bool hubUnreachable() const noexcept;
 
 private:
-    QNetworkReply::NetworkError m_code;
+    Reason m_reason;
 };
 
 // The answer body is not UTF-8, not JSON, or empty; or a URL could not be parsed.

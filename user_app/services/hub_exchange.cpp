@@ -92,8 +92,10 @@ void HubExchange::start() {
         m_idle->setSingleShot(true);
         m_idle->setInterval(m_request.idleLimit);
         connect(m_idle, &QTimer::timeout, this, [this] {
-            const NetworkError silent = HubTransport::idleFailure(m_request.idleLimit);
-            failNetwork(silent.code(), silent.text());
+            const qint64 seconds = (m_request.idleLimit.count() + 999) / 1000;
+            failNetwork(NetworkError::Reason::Timeout,
+                        QStringLiteral("The hub stopped answering: nothing arrived for %1 s.")
+                            .arg(seconds));
         });
         m_idle->start();
     }
@@ -102,7 +104,7 @@ void HubExchange::start() {
         m_connectLimit->setSingleShot(true);
         m_connectLimit->setInterval(m_request.connectLimit);
         connect(m_connectLimit, &QTimer::timeout, this, [this] {
-            failNetwork(QNetworkReply::TimeoutError,
+            failNetwork(NetworkError::Reason::Timeout,
                         QStringLiteral("No connection to %1 within %2 ms.")
                             .arg(m_request.url.authority())
                             .arg(m_request.connectLimit.count()));
@@ -134,7 +136,7 @@ HubExchange::Answer HubExchange::answer() {
     case Outcome::Kind::Network:
         break;
     }
-    throw NetworkError(m_outcome.text, m_outcome.code);
+    throw NetworkError(m_outcome.text, m_outcome.reason);
 }
 
 void HubExchange::open(bool reuseKept) {
@@ -147,7 +149,7 @@ void HubExchange::open(bool reuseKept) {
     m_sinking = false;
     const QString scheme = m_request.url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        failNetwork(QNetworkReply::ProtocolUnknownError,
+        failNetwork(NetworkError::Reason::Protocol,
                     QStringLiteral("Protocol \"%1\" is unknown").arg(m_request.url.scheme()));
         return;
     }
@@ -387,7 +389,7 @@ void HubExchange::settle(bool closed) {
                         .answer = {m_answer->status(), m_answer->body()}});
                 return;
             }
-            failNetwork(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
+            failNetwork(NetworkError::Reason::Closed, QStringLiteral("Connection closed"));
             return;
         }
     }
@@ -395,7 +397,7 @@ void HubExchange::settle(bool closed) {
         if (m_answer->isTooLarge())
             finish({.kind = Outcome::Kind::TooLarge});
         else
-            failNetwork(QNetworkReply::ProtocolFailure,
+            failNetwork(NetworkError::Reason::Protocol,
                         QString::fromLatin1(HubTransport::kInvalidResponse));
         return;
     }
@@ -415,12 +417,13 @@ void HubExchange::settle(bool closed) {
 void HubExchange::follow(const QByteArray& location, int status) {
     const QUrl next = m_request.url.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
     if (!next.isValid() || !HubConnections::sameOrigin(next, m_request.url)) {
-        const NetworkError refused = HubTransport::redirectRefused();
-        failNetwork(refused.code(), refused.text());
+        failNetwork(NetworkError::Reason::RedirectRefused,
+                    QStringLiteral("The hub redirected the request to another server, which was "
+                                   "not followed."));
         return;
     }
     if (++m_redirects > HubTransport::kMaxRedirects) {
-        failNetwork(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        failNetwork(NetworkError::Reason::TooManyRedirects, QStringLiteral("Too many redirects"));
         return;
     }
     if (status == 307 || status == 308) {
@@ -445,28 +448,32 @@ void HubExchange::rewind() {
 }
 
 void HubExchange::failSocket() {
+    using Reason = NetworkError::Reason;
     switch (m_socket->error()) {
     case QAbstractSocket::ConnectionRefusedError:
-        failNetwork(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"));
+        failNetwork(Reason::Refused, QStringLiteral("Connection refused"));
         break;
     case QAbstractSocket::HostNotFoundError:
-        failNetwork(QNetworkReply::HostNotFoundError,
+        failNetwork(Reason::HostNotFound,
                     QStringLiteral("Host %1 not found").arg(m_request.url.host()));
         break;
     case QAbstractSocket::SocketTimeoutError:
-        failNetwork(QNetworkReply::TimeoutError, m_socket->errorString());
+        failNetwork(Reason::Timeout, m_socket->errorString());
+        break;
+    case QAbstractSocket::NetworkError:
+        failNetwork(Reason::Unreachable, m_socket->errorString());
         break;
     case QAbstractSocket::SslHandshakeFailedError:
-        failNetwork(QNetworkReply::SslHandshakeFailedError, m_socket->errorString());
+        failNetwork(Reason::Tls, m_socket->errorString());
         break;
     default:
-        failNetwork(QNetworkReply::UnknownNetworkError, m_socket->errorString());
+        failNetwork(Reason::Unknown, m_socket->errorString());
         break;
     }
 }
 
-void HubExchange::failNetwork(QNetworkReply::NetworkError code, const QString& text) {
-    finish({.kind = Outcome::Kind::Network, .text = text, .code = code});
+void HubExchange::failNetwork(NetworkError::Reason reason, const QString& text) {
+    finish({.kind = Outcome::Kind::Network, .text = text, .reason = reason});
 }
 
 void HubExchange::finish(Outcome ended) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/hub_connections.h"
+#include "services/hub_errors.h"
 #include "services/hub_transport.h"
 
 #include <QAbstractSocket>
@@ -71,7 +72,7 @@ public:
         Kind kind = Kind::Network;
         Answer answer;
         QString text;
-        QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
+        NetworkError::Reason reason = NetworkError::Reason::Unknown;
     };
 
     // `connections`: where to find and leave an open connection; none: a connection of its own,
@@ -135,7 +136,7 @@ private:
     void follow(const QByteArray& location, int status);
     void rewind();
     void failSocket();
-    void failNetwork(QNetworkReply::NetworkError code, const QString& text);
+    void failNetwork(NetworkError::Reason reason, const QString& text);
     void finish(Outcome ended);
     // Drops the connection without a word to the hub.
     void closeSocket();

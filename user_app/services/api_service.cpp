@@ -123,7 +123,9 @@ QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) 
 }
 
 ApiService::Headers ApiService::headers() const {
-    return Headers{{QByteArrayLiteral("Content-Type"), jsonContentType}} + authorization();
+    return Headers{{QByteArrayLiteral("Content-Type"), jsonContentType},
+                   HubTransport::kAcceptJson} +
+           authorization();
 }
 
 ApiService::Headers ApiService::authorization() const {
@@ -178,6 +180,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     Headers uploadHeaders = authorization();
     uploadHeaders.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
+    uploadHeaders.append(HubTransport::kAcceptJson);
 
     // Files are read while they are sent, never held whole in memory, on a connection of the
     // upload's own: it is held for as long as the files take. No idle limit: the body takes as

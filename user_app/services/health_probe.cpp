@@ -21,7 +21,8 @@ QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds
     HubExchange::Request request{
         .method = "GET",
         .url = url,
-        .headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}},
+        .headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                    HubTransport::kAcceptJson},
         .idleLimit = idleLimit,
         .connectLimit = connectLimit};
     HubExchange::Answer answer = co_await HubExchange::run(std::move(request));

@@ -9,18 +9,34 @@
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QSslSocket>
+#include <QSysInfo>
 #include <QTcpSocket>
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-// The body is read in pieces of this size, and read again once the socket holds less than the
-// high-water mark: enough to keep the connection busy, little enough to leave memory alone.
+// The body is read in pieces of this size, each handed to the socket once it holds nothing, and at
+// most kHighWater at a time before the events that wait have their turn: enough to keep the
+// connection busy, little enough to leave memory alone.
 constexpr qint64 kPieceBytes = qint64(1) << 20;
 constexpr qint64 kHighWater = qint64(2) << 20;
 // What is read at least at a time: an unbuffered socket finds the connection's end with a read.
 constexpr qint64 kLeastRead = 16 * 1024;
+
+// How the client names itself to the hub and to anything between: its name, its version and the
+// kind of system, nothing of the machine or its user.
+const QByteArray& userAgent() {
+    static const QByteArray agent = [] {
+        const QString kernel = QSysInfo::kernelType();
+        const QByteArray system = kernel == QLatin1String("winnt")    ? "Windows"
+                                  : kernel == QLatin1String("darwin") ? "macOS"
+                                  : kernel == QLatin1String("linux")  ? "Linux"
+                                                                      : kernel.toLatin1();
+        return "Tarnel/" TARNEL_VERSION " (" + system + ')';
+    }();
+    return agent;
+}
 
 // Every exchange not yet deleted, by its number, in a map that is never freed: an exchange still
 // waiting when the program ends (a call that a closed screen no longer awaits) stays reachable,
@@ -87,31 +103,27 @@ bool HubExchange::anyAliveAfter(quint64 serial) {
 }
 
 void HubExchange::start() {
-    if (m_request.idleLimit > std::chrono::milliseconds::zero()) {
-        m_idle = new QTimer(this);
-        m_idle->setSingleShot(true);
-        m_idle->setInterval(m_request.idleLimit);
-        connect(m_idle, &QTimer::timeout, this, [this] {
-            const qint64 seconds = (m_request.idleLimit.count() + 999) / 1000;
-            failNetwork(NetworkError::Reason::Timeout,
-                        QStringLiteral("The hub stopped answering: nothing arrived for %1 s.")
-                            .arg(seconds));
-        });
-        m_idle->start();
-    }
-    if (m_request.connectLimit > std::chrono::milliseconds::zero()) {
-        m_connectLimit = new QTimer(this);
-        m_connectLimit->setSingleShot(true);
-        m_connectLimit->setInterval(m_request.connectLimit);
-        connect(m_connectLimit, &QTimer::timeout, this, [this] {
-            failNetwork(NetworkError::Reason::Timeout,
-                        QStringLiteral("No connection to %1 within %2 ms.")
-                            .arg(m_request.url.authority())
-                            .arg(m_request.connectLimit.count()));
-        });
-        m_connectLimit->start();
-    }
+    const qint64 silentSeconds = (m_request.idleLimit.count() + 999) / 1000;
+    m_idle = timeoutAfter(
+        m_request.idleLimit,
+        QStringLiteral("The hub stopped answering: nothing arrived for %1 s.").arg(silentSeconds));
+    m_connectLimit =
+        timeoutAfter(m_request.connectLimit, QStringLiteral("No connection to %1 within %2 ms.")
+                                                 .arg(m_request.url.authority())
+                                                 .arg(m_request.connectLimit.count()));
     open();
+}
+
+QTimer* HubExchange::timeoutAfter(std::chrono::milliseconds limit, const QString& text) {
+    if (limit <= std::chrono::milliseconds::zero())
+        return nullptr;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(limit);
+    connect(timer, &QTimer::timeout, this,
+            [this, text] { failNetwork(NetworkError::Reason::Timeout, text); });
+    timer->start();
+    return timer;
 }
 
 QCoro::Task<HubExchange::Answer> HubExchange::run(Request request,
@@ -186,8 +198,8 @@ void HubExchange::open(bool reuseKept) {
 void HubExchange::onConnected() {
     if (m_connectLimit)
         m_connectLimit->stop();
-    QByteArray head =
-        m_request.method + ' ' + target() + " HTTP/1.1\r\nHost: " + hostHeader() + "\r\n";
+    QByteArray head = m_request.method + ' ' + target() + " HTTP/1.1\r\nHost: " + hostHeader() +
+                      "\r\nUser-Agent: " + userAgent() + "\r\n";
     for (const auto& [name, value] : m_request.headers)
         head += name + ": " + value + "\r\n";
     if (m_sendBody)
@@ -197,8 +209,8 @@ void HubExchange::onConnected() {
     head += "\r\n";
     m_headBytes = head.size();
     watchWrites();
-    write(head);
-    pump();
+    if (write(head))
+        pump();
 }
 
 // The socket writes what it holds when its write notifier says that the system takes more. A
@@ -220,7 +232,7 @@ bool HubExchange::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_writes || event->type() != QEvent::SockAct)
         return false;
     if (!m_done && m_socket->bytesAvailable() > 0)
-        take(false);
+        take(End::Open);
     return m_done || watched != m_writes; // an answer ended the exchange, or this attempt
 }
 
@@ -252,18 +264,20 @@ void HubExchange::pump() {
             onReadyRead();
             continue;
         }
-        write(piece);
+        if (!write(piece))
+            return;
         budget -= read;
     }
 }
 
-void HubExchange::write(const QByteArray& bytes) {
+bool HubExchange::write(const QByteArray& bytes) {
     const qint64 held = m_socket->bytesToWrite();
     if (m_socket->write(bytes) < 0) {
-        take(true); // the connection broke under the write
-        return;
+        take(End::Broken);
+        return false;
     }
     account(bytes.size() - (m_socket->bytesToWrite() - held));
+    return true;
 }
 
 void HubExchange::account(qint64 bytes) {
@@ -290,15 +304,15 @@ bool HubExchange::bodySent() const {
 
 void HubExchange::onReadyRead() {
     if (!m_done)
-        take(false);
+        take(End::Open);
 }
 
 void HubExchange::onClosed() {
     if (!m_done)
-        take(true);
+        take(End::Signalled);
 }
 
-void HubExchange::take(bool ended) {
+void HubExchange::take(End end) {
     const QByteArray bytes = readArrived();
     if (!bytes.isEmpty()) {
         m_received = true;
@@ -312,11 +326,11 @@ void HubExchange::take(bool ended) {
         m_answeredEarly = true;
     // An unbuffered socket tells of the connection's end only to a read.
     const bool unconnected = m_socket->state() == QAbstractSocket::UnconnectedState;
-    if (!ended && !unconnected) {
+    if (end == End::Open && !unconnected) {
         settle(false);
         return;
     }
-    if (!m_answer->isDone() && !m_answer->hasFailed() && !unconnected &&
+    if (end == End::Signalled && !unconnected && !m_answer->isDone() && !m_answer->hasFailed() &&
         m_socket->error() != QAbstractSocket::RemoteHostClosedError)
         return; // an error that leaves the connection up is not an end
     settle(true);

@@ -49,7 +49,9 @@ public:
     struct Request {
         QByteArray method;
         QUrl url;
-        HubTransport::Headers headers; // Host, Content-Length and Connection are added
+        // Host, User-Agent, Content-Length and Connection are added; never Expect (the body goes
+        // out at once) or Accept-Encoding (an answer is read as it is sent).
+        HubTransport::Headers headers;
         // Sent with a Content-Length when present: open, of known size, able to seek to its
         // start (a redirect with 307 or 308 sends it again).
         std::unique_ptr<QIODevice> body;
@@ -112,19 +114,26 @@ signals:
 private:
     // Opens a connection, or takes a kept one unless `reuseKept` is false, and sends the request.
     void open(bool reuseKept = true);
+    // A timer, started, that ends the exchange as a timeout with `text` once `limit` has passed;
+    // none for a limit of zero.
+    [[nodiscard]] QTimer* timeoutAfter(std::chrono::milliseconds limit, const QString& text);
     void onConnected();
     // Hears of the socket's write notifier before the socket does.
     void watchWrites();
     void pump();
-    // Hands `bytes` to the socket and counts what the system took at once.
-    void write(const QByteArray& bytes);
+    // Hands `bytes` to the socket and counts what the system took at once; false when the
+    // connection broke under the write, which has then been dealt with.
+    [[nodiscard]] bool write(const QByteArray& bytes);
     // Counts body bytes that left, and reports progress now and then.
     void account(qint64 bytes);
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onClosed();
-    // Reads what has arrived; `ended`: the socket said that the connection ended.
-    void take(bool ended);
+    // What the socket said when the exchange reads: nothing of an end, an end or an error, or a
+    // write that failed, which leaves no connection.
+    enum class End { Open, Signalled, Broken };
+    // Reads what has arrived and goes on from there.
+    void take(End end);
     [[nodiscard]] QByteArray readArrived();
     // Hands what arrived of the final answer's body to the sink; false when that ended the
     // exchange.

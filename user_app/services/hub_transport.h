@@ -11,7 +11,11 @@
 // and how the objects that a coroutine resumes from are let go.
 namespace HubTransport {
 
-using Headers = QList<QPair<QByteArray, QByteArray>>;
+using Header = QPair<QByteArray, QByteArray>;
+using Headers = QList<Header>;
+
+// What a request whose answer is read as JSON says that it takes.
+inline const Header kAcceptJson{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")};
 
 // Redirects a request follows at most (each to the same scheme, host and port).
 inline constexpr int kMaxRedirects = 5;

@@ -21,6 +21,8 @@ tarnel_test_packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   # the format check of scripts/test
   clang-format
+  # a reverse proxy with TLS in front of the development hub, and its certificates
+  nginx openssl
 )
 
 # The fuzz targets of scripts/fuzz, besides the run set: clang with libFuzzer and the sanitizers'

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows SDK: Qt (base and SVG) and QCoro cross-built with Debian's MinGW-w64 (posix threads),
+# The Windows SDK: Qt (base and SVG), QCoro and QtKeychain cross-built with Debian's MinGW-w64 (posix threads),
 # with host tools of the same Qt release, from Debian's own source packages. Sourced by
 # scripts/windows; `tarnel_windows_sdk` builds what is missing and prints the SDK's folder.
 #
@@ -7,16 +7,16 @@
 #   sources/                      the downloaded source packages (shared by every recipe)
 #   apt/                          a private apt configuration: its own sources list, lists and
 #                                 cache; the machine's own sources are never read or changed
-#   windows-sdk-<recipe hash>/    host/ (the host tools), qt/ (Qt and QCoro for Windows),
+#   windows-sdk-<recipe hash>/    host/ (the host tools), qt/ (Qt, QCoro, QtKeychain for Windows),
 #                                 include/ (newer UI Automation headers), logs/, and
 #                                 a stamp per finished step, so that a cut run resumes
 # The hash covers this file, so a changed recipe builds a new SDK beside the old one.
 set -euo pipefail
 
-# The suite whose source pool serves all four packages at one Qt release (see docs/architecture.md).
+# The suite whose source pool serves all five packages at one Qt release (see docs/architecture.md).
 tarnel_sdk_suite=trixie
 tarnel_sdk_qt_version=6.8.2
-tarnel_sdk_packages=(qt6-base qt6-svg qcoro mingw-w64)
+tarnel_sdk_packages=(qt6-base qt6-svg qcoro qtkeychain mingw-w64)
 
 tarnel_sdk_cache() { echo "${TARNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarnel}"; }
 
@@ -194,6 +194,22 @@ tarnel_sdk_qcoro() {
   rm -rf "$build" "$src"
 }
 
+# QtKeychain, a DLL of its own, on the Credential Manager.
+tarnel_sdk_qtkeychain() {
+  local src="$sdk/work/qtkeychain" build="$sdk/work/qtkeychain-build"
+  tarnel_sdk_unpack qtkeychain "$src"
+  # MSVC's /utf-8 is GCC's default, and GCC takes it for a file.
+  sed -i 's|add_definitions( /utf-8 -DUNICODE )|add_definitions( -DUNICODE )|' \
+    "$src/qtkeychain/CMakeLists.txt"
+  rm -rf "$build"
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${tarnel_sdk_cross[@]}" \
+    -DBUILD_WITH_QT6=ON -DBUILD_SHARED_LIBS=ON -DBUILD_TRANSLATIONS=OFF \
+    -DBUILD_TEST_APPLICATION=OFF -DBUILD_TESTING=OFF >"$sdk/logs/qtkeychain-configure.log"
+  cmake --build "$build" --parallel "$(tarnel_sdk_jobs)" >"$sdk/logs/qtkeychain-build.log"
+  cmake --install "$build" >"$sdk/logs/qtkeychain-install.log"
+  rm -rf "$build" "$src"
+}
+
 # Builds what is missing of the SDK; prints its folder on the last line.
 tarnel_windows_sdk() {
   tarnel_sdk_source=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -217,6 +233,7 @@ tarnel_windows_sdk() {
     tarnel_sdk_step qtbase tarnel_sdk_qtbase
     tarnel_sdk_step qtsvg tarnel_sdk_qtsvg
     tarnel_sdk_step qcoro tarnel_sdk_qcoro
+    tarnel_sdk_step qtkeychain tarnel_sdk_qtkeychain
     trap - ERR
     rm -rf "$sdk/work"
     echo "$sdk" >"$sdk/stamps/done"

@@ -1,8 +1,10 @@
 // The application library's entry point, which the engine runs.
+#include "core/console.h"
 #include "platform/channel_url_opener.h"
 #include "platform/file_dialogs.h"
 #include "services/platform/device_info.h"
 #include "services/platform/platform_plugins.h"
+#include "services/trusted_authorities.h"
 #include "ui_engine/ui_engine_app.h"
 #include "user_app.h"
 
@@ -34,6 +36,9 @@ void registerPlatformPlugins() {
 // The command-line arguments are not read.
 extern "C" UI_ENGINE_APP_EXPORT int ui_app_main(int, const char* const*) {
     registerPlatformPlugins();
+    // With trusted certificates that cannot be read, the client says so and trusts the system's.
+    if (const QString problem = trustAuthoritiesFromEnvironment(); !problem.isEmpty())
+        consoleLine(problem);
     auto root = std::make_unique<UserApp>();
     if (!UiEngineAppRun(root.get()))
         return 1;

@@ -109,6 +109,9 @@ private Q_SLOTS:
         QTest::newRow("hub unreachable")
             << 0 << QByteArray() << "Cannot reach the office hub. Check the IP address and port."
             << true;
+        QTest::newRow("hub down behind a proxy")
+            << 502 << QByteArray("<html><body><h1>502 Bad Gateway</h1></body></html>")
+            << "Cannot reach the office hub. Check the IP address and port." << true;
     }
     void failedLookupShowsWhy() {
         QFETCH(int, status);

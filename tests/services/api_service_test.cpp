@@ -4,6 +4,7 @@
 #include "services/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/hostile_answers.h"
 #include "support/hub_fixture.h"
 #include "support/keep_alive_hub.h"
 #include "support/wait_for.h"
@@ -19,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(FakeHub::Reply)
@@ -106,7 +108,7 @@ class ApiServiceTest : public QObject, private HubFixture {
 private Q_SLOTS:
     void init() { QVERIFY(startHub()); }
 
-    void answersAreDecodedBeforeTheStatusCounts_data() {
+    void answersBecomeResultsOrFailures_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("kind");
@@ -131,8 +133,8 @@ private Q_SLOTS:
         QTest::newRow("error keeps Exception: out")
             << 409 << QByteArray(R"({"error":"Exception: Locked"})") << "api"
             << "Locked";
-        QTest::newRow("500 html") << 500 << QByteArray("<html><body>Oops</body></html>") << "format"
-                                  << "";
+        QTest::newRow("500 html") << 500 << QByteArray("<html><body>Oops</body></html>") << "api"
+                                  << "Request failed";
         QTest::newRow("204 empty") << 204 << QByteArray() << "format"
                                    << "";
         QTest::newRow("not utf-8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << "format"
@@ -141,8 +143,8 @@ private Q_SLOTS:
                                     << "";
         QTest::newRow("list") << 200 << QByteArray("[1,2]") << "type"
                               << "";
-        QTest::newRow("number") << 400 << QByteArray("42") << "type"
-                                << "";
+        QTest::newRow("number") << 400 << QByteArray("42") << "api"
+                                << "The hub answered 400 Bad Request";
         QTest::newRow("error not text") << 400 << QByteArray(R"({"error":5})") << "type"
                                         << "";
         // Large answers are decoded on a thread of their own, with the same outcomes.
@@ -159,7 +161,7 @@ private Q_SLOTS:
             << 200 << QByteArray("{\"a\":\"\xff\"" + pad + "}") << "format"
             << "";
     }
-    void answersAreDecodedBeforeTheStatusCounts() {
+    void answersBecomeResultsOrFailures() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, kind);
@@ -174,6 +176,131 @@ private Q_SLOTS:
             QCOMPARE(outcome.text, text);
         else if (kind != QLatin1String("ok"))
             QVERIFY(!outcome.text.isEmpty()); // every failure has a text for the screens
+    }
+
+    // An error status is never lost, however the answer is framed: a body that is not a JSON
+    // object (the page of a proxy in front of the hub, a plain server's text, none) is worded by
+    // the status; a JSON object still speaks for itself.
+    void errorStatusesAreNeverLost_data() {
+        QTest::addColumn<FakeHub::Reply>("reply");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<QJsonObject>("answer"); // of an "ok"
+
+        using HostileAnswers::Framing;
+        const QString invalid = QStringLiteral("Invalid response from server");
+        const QString fallback = QStringLiteral("Request failed");
+        const QString tooLarge =
+            QStringLiteral("The file is too large for the hub (or a server in front of it)");
+        const QString behind = QStringLiteral("The hub is not answering behind 127.0.0.1");
+        const QByteArray nginxPage = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n"
+                                     "<body>\r\n<center><h1>502 Bad Gateway</h1></center>\r\n"
+                                     "<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+        // A body, what it gives at a success status, and, when it is a JSON object, the text it
+        // gives at an error status (else the status words it).
+        struct Body {
+            const char* name;
+            QByteArray bytes;
+            QString kind;
+            QString text;
+            QString errorText;
+        };
+        const QList<Body> bodies = {
+            {"HTML page", nginxPage, "format", invalid, {}},
+            {"plain text", "404 Not Found\n", "format", invalid, {}},
+            {"empty", "", "format", "The hub's answer is empty.", {}},
+            {"invalid UTF-8", "caf\xC3\x28", "format", "The hub's answer is not valid UTF-8.", {}},
+            {"JSON with error", R"({"error":"Locked out"})", "ok", {}, "Locked out"},
+            {"JSON without error", R"({"a":1})", "ok", {}, fallback},
+            {"JSON array", "[1,2]", "type", "The hub's answer is not a JSON object.", {}},
+        };
+        // The statuses, and what an error status gives with a body that is not a JSON object.
+        const QList<std::tuple<int, QString, QString>> statuses = {
+            {200, {}, {}},
+            {400, "api", "The hub answered 400 Bad Request"},
+            {401, "api", fallback},
+            {403, "api", fallback},
+            {404, "api", fallback},
+            {405, "api", fallback},
+            {413, "api", tooLarge},
+            {429, "api", "The hub answered 429 Too Many Requests"},
+            {500, "api", fallback},
+            {501, "api", fallback},
+            {502, "network", behind},
+            {503, "network", behind},
+            {504, "network", behind},
+        };
+        const QList<std::pair<const char*, Framing>> framings = {
+            {"length", Framing::Length},
+            {"chunked", Framing::Chunked},
+            {"until close", Framing::UntilClose},
+        };
+        for (const auto& [status, unwordedKind, unwordedText] : statuses) {
+            for (const Body& body : bodies) {
+                const bool object = !body.errorText.isEmpty();
+                const bool error = status >= 400;
+                const QString kind = !error ? body.kind : object ? "api" : unwordedKind;
+                const QString text = !error ? body.text : object ? body.errorText : unwordedText;
+                for (const auto& [framing, how] : framings)
+                    QTest::addRow("%d, %s, %s", status, body.name, framing)
+                        << HostileAnswers::framed({.status = status, .body = body.bytes}, how)
+                        << kind << text << (kind == QLatin1String("network"))
+                        << (kind == QLatin1String("ok")
+                                ? QJsonDocument::fromJson(body.bytes).object()
+                                : QJsonObject());
+            }
+        }
+        // Decoded on a thread of its own, the same.
+        QTest::newRow("502, 2 MiB page")
+            << FakeHub::Reply{.status = 502, .body = QByteArray(2 << 20, 'x')} << "network"
+            << behind << true << QJsonObject();
+    }
+    void errorStatusesAreNeverLost() {
+        QFETCH(FakeHub::Reply, reply);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, unreachable);
+        QFETCH(QJsonObject, answer);
+        m_hub->route("GET", QStringLiteral("/api/x"), reply);
+
+        const Outcome outcome = run(m_api.get(QStringLiteral("/api/x")));
+        QCOMPARE(outcome.kind, kind);
+        QCOMPARE(outcome.text, text);
+        QCOMPARE(outcome.unreachable, unreachable);
+        QCOMPARE(outcome.answer, answer);
+    }
+
+    // The words of an error status that the hub did not word: the reason phrase as the server
+    // sent it, unless it is no short line of text, then the status's standard one.
+    void unwordedStatusTakesTheSentReason_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sent") << 429 << QByteArray("Slow Down") << "The hub answered 429 Slow Down";
+        QTest::newRow("none sent")
+            << 429 << QByteArray() << "The hub answered 429 Too Many Requests";
+        QTest::newRow("blank") << 410 << QByteArray("  ") << "The hub answered 410 Gone";
+        QTest::newRow("no standard one") << 499 << QByteArray() << "The hub answered 499";
+        QTest::newRow("not standard") << 499 << QByteArray("Client Closed Request")
+                                      << "The hub answered 499 Client Closed Request";
+        QTest::newRow("control characters")
+            << 400 << QByteArray("Bad\x1b[2J") << "The hub answered 400 Bad Request";
+        QTest::newRow("too long") << 400 << QByteArray(65, 'x')
+                                  << "The hub answered 400 Bad Request";
+        QTest::newRow("not ASCII")
+            << 400 << QByteArray("Mauvaise requ\xeate") << "The hub answered 400 Bad Request";
+    }
+    void unwordedStatusTakesTheSentReason() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reason);
+        QFETCH(QString, text);
+        const Outcome outcome = classify([&] {
+            return decodeAnswer(status, "<html></html>", QStringLiteral("Request failed"),
+                                {.host = QStringLiteral("hub.local"), .reason = reason});
+        });
+        QCOMPARE(outcome.kind, QStringLiteral("api"));
+        QCOMPARE(outcome.text, text);
     }
 
     void authorizationOnlyOnceSignedIn_data() {

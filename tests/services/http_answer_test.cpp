@@ -13,45 +13,50 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closed"); // the connection ends after the bytes
         QTest::addColumn<QString>("end"); // done, too large, cut off, or failed
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason");
         QTest::addColumn<QByteArray>("body");
 
         const QByteArray json = R"({"files":[]})";
         QTest::newRow("length") << "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n" + json << false
-                                << "done" << 200 << json;
+                                << "done" << 200 << QByteArray("OK") << json;
         QTest::newRow("bare LF, no reason, bytes after the answer")
             << QByteArray("HTTP/1.0 201\nContent-Length: 2\n\n{}junk") << false << "done" << 201
-            << QByteArray("{}");
+            << QByteArray() << QByteArray("{}");
         QTest::newRow("interim answers first")
             << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
                           "HTTP/1.1 413 Too Large\r\ncontent-length: 2\r\n\r\n{}")
-            << false << "done" << 413 << QByteArray("{}");
+            << false << "done" << 413 << QByteArray("Too Large") << QByteArray("{}");
         QTest::newRow("chunks with extensions and a trailer")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n"
                           "5;x=y\r\n{\"fil\r\n7\r\nes\":[]}\r\n0\r\nExpires: never\r\n\r\n")
-            << false << "done" << 200 << json;
-        QTest::newRow("until the close")
-            << "HTTP/1.1 200 OK\r\n\r\n" + json << true << "done" << 200 << json;
+            << false << "done" << 200 << QByteArray("OK") << json;
+        QTest::newRow("until the close") << "HTTP/1.1 200 OK\r\n\r\n" + json << true << "done"
+                                         << 200 << QByteArray("OK") << json;
+        QTest::newRow("reason of words, as sent")
+            << QByteArray("HTTP/1.0 502 Bad  Gateway \r\nContent-Length: 2\r\n\r\n{}") << false
+            << "done" << 502 << QByteArray("Bad  Gateway ") << QByteArray("{}");
         QTest::newRow("no body") << QByteArray(
                                         "HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n")
-                                 << false << "done" << 204 << QByteArray();
+                                 << false << "done" << 204 << QByteArray("No Content")
+                                 << QByteArray();
         QTest::newRow("announced too large")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 65\r\n\r\n") << false << "too large"
-            << 200 << QByteArray();
+            << 200 << QByteArray("OK") << QByteArray();
         QTest::newRow("chunks too large")
             << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + QByteArray(64, 'x') +
                    "\r\n1\r\n"
-            << false << "too large" << 200 << QByteArray();
+            << false << "too large" << 200 << QByteArray("OK") << QByteArray();
         QTest::newRow("too large until the close")
             << "HTTP/1.1 200 OK\r\n\r\n" + QByteArray(65, 'x') << false << "too large" << 200
-            << QByteArray();
+            << QByteArray("OK") << QByteArray();
         QTest::newRow("length over the body")
             << "HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n" + json << true << "cut off" << 200
-            << QByteArray();
+            << QByteArray("OK") << QByteArray();
         QTest::newRow("closed in the head") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << true
-                                            << "cut off" << 0 << QByteArray();
+                                            << "cut off" << 0 << QByteArray() << QByteArray();
         QTest::newRow("closed in a chunk")
             << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc") << true
-            << "cut off" << 200 << QByteArray();
+            << "cut off" << 200 << QByteArray("OK") << QByteArray();
         for (const auto& [name, wire] :
              {std::pair{"not HTTP", QByteArray("<html>hello</html>\r\n\r\n")},
               std::pair{"status of two digits", QByteArray("HTTP/1.1 20 OK\r\n\r\n")},
@@ -73,7 +78,7 @@ private Q_SLOTS:
               std::pair{"endless chunk size",
                         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
                             QByteArray(2000, '0')}})
-            QTest::newRow(name) << wire << false << "failed" << -1 << QByteArray();
+            QTest::newRow(name) << wire << false << "failed" << -1 << QByteArray() << QByteArray();
     }
 
     void readsWhatTheHubSends() {
@@ -81,6 +86,7 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         QFETCH(QString, end);
         QFETCH(int, status);
+        QFETCH(QByteArray, reason);
         QFETCH(QByteArray, body);
         constexpr qint64 maxBody = 64;
         HttpAnswer whole(maxBody);
@@ -102,6 +108,7 @@ private Q_SLOTS:
                 continue;
             }
             QCOMPARE(answer->status(), status);
+            QCOMPARE(answer->reason(), reason);
             if (end == QLatin1String("done"))
                 QCOMPARE(answer->body(), body);
         }

@@ -165,6 +165,12 @@ private Q_SLOTS:
         QTest::newRow("413 without error") << 413 << QByteArray("{}") << "Upload failed";
         QTest::newRow("400 with error")
             << 400 << QByteArray(R"({"error":"Only PDF files"})") << "Only PDF files";
+        // A server in front of the hub refused the body with a page of its own.
+        QTest::newRow("413 page")
+            << 413 << QByteArray("<html><body><h1>413 Request Entity Too Large</h1></body></html>")
+            << "The file is too large for the hub (or a server in front of it)";
+        QTest::newRow("500 page") << 500 << QByteArray("<html><body>Oops</body></html>")
+                                  << "Upload failed";
     }
     void errorAnswers() {
         QFETCH(int, status);

@@ -39,12 +39,24 @@ QByteArray reasonPhrase(int status) {
         return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 409:
         return "Conflict";
     case 413:
         return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
     case 500:
         return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
     default:
         return "Status";
     }
@@ -87,8 +99,8 @@ FakeHub::~FakeHub() {
         socket->disconnect(this);
 }
 
-bool FakeHub::listen() {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+bool FakeHub::listen(quint16 port) {
+    return m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QString FakeHub::baseUrl() const {

@@ -62,8 +62,8 @@ public:
     explicit FakeHub(QObject* parent = nullptr);
     ~FakeHub() override;
 
-    // Listens on 127.0.0.1 with a port of the system's choice.
-    [[nodiscard]] bool listen();
+    // Listens on 127.0.0.1 with `port`, or with a port of the system's choice.
+    [[nodiscard]] bool listen(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
     [[nodiscard]] QString baseUrl() const;
 

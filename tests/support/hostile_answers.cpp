@@ -9,8 +9,6 @@ namespace HostileAnswers {
 
 namespace {
 
-const QString notJson = QStringLiteral("The hub's answer is not valid JSON");
-
 QJsonValue parsed(const QByteArray& json) {
     return QJsonDocument::fromJson('[' + json + ']').array().first();
 }
@@ -31,13 +29,13 @@ QList<Answer> transportFailures(const QByteArray& good) {
                                good.mid(1);
     const QString invalid = QStringLiteral("Invalid response from server");
     return {
-        {"truncated body", {.body = good.left(half)}, notJson, {}},
+        {"truncated body", {.body = good.left(half)}, invalid, {}},
         {"not UTF-8",
          {.body = notUtf8},
          QStringLiteral("The hub's answer is not valid UTF-8."),
          {}},
-        {"HTML with status 200", {.body = html}, notJson, {}},
-        {"nested 10,000 deep", {.body = deep}, notJson, {}},
+        {"HTML with status 200", {.body = html}, invalid, {}},
+        {"nested 10,000 deep", {.body = deep}, invalid, {}},
         {"100 MB body", {.body = huge}, invalid, {}},
         {"100 MB body, no length", {.body = huge, .contentLength = -1}, invalid, {}},
         {"no answer", {.mode = Mode::NoAnswer}, kIdleText, {}},
@@ -61,6 +59,29 @@ QList<Answer> transportFailures(const QByteArray& good) {
          kIdleText,
          {}},
     };
+}
+
+FakeHub::Reply framed(FakeHub::Reply reply, Framing framing) {
+    switch (framing) {
+    case Framing::Length:
+        break;
+    case Framing::UntilClose:
+        reply.contentLength = -1;
+        break;
+    case Framing::Chunked: {
+        QByteArray chunks;
+        const qsizetype half = reply.body.size() / 2;
+        for (const QByteArray& chunk : {reply.body.left(half), reply.body.mid(half)})
+            if (!chunk.isEmpty())
+                chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        reply.body = chunks + "0\r\n\r\n";
+        reply.headers.append(
+            {QByteArrayLiteral("Transfer-Encoding"), QByteArrayLiteral("chunked")});
+        reply.contentLength = -1;
+        break;
+    }
+    }
+    return reply;
 }
 
 QList<std::pair<QByteArray, QByteArray>> wrongValues(const QJsonValue& right) {

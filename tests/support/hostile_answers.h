@@ -32,6 +32,13 @@ struct Answer {
 // closed half way, and a Content-Length larger than the body.
 [[nodiscard]] QList<Answer> transportFailures(const QByteArray& good);
 
+// How an answer's body is delimited on the wire: by its Content-Length, in chunks, or by the end
+// of the connection (no length, as an HTTP/1.0 server sends it).
+enum class Framing { Length, Chunked, UntilClose };
+
+// `reply` with its body delimited as `framing` says; chunked, it goes in two chunks.
+[[nodiscard]] FakeHub::Reply framed(FakeHub::Reply reply, Framing framing);
+
 // A key's value (JSON text) of each wrong type, named, for a key whose right value is like
 // `right`: a number, text, null, a list and an object, less the one of right's type.
 [[nodiscard]] QList<std::pair<QByteArray, QByteArray>> wrongValues(const QJsonValue& right);

@@ -4,7 +4,7 @@
 // answers that they read.
 
 #include "services/api_service.h"
-#include "support/demo_office.h"
+#include "support/demo_members.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,10 +1,10 @@
 #include "support/in_process_hub.h"
 
+#include "demo_office.h"
 #include "support/hub_process.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <demo_office.h> // the development hub's, not the tests' list of its members
 
 namespace {
 

@@ -5,7 +5,7 @@
 // that the test runs (the fake hub) or a development hub of the sign-in's own.
 
 #include "support/accessible_program.h"
-#include "support/demo_office.h"
+#include "support/demo_members.h"
 
 #include <QString>
 #include <memory>

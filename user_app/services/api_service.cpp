@@ -25,9 +25,10 @@ const QByteArray jsonContentType = QByteArrayLiteral("application/json");
 constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
 
 // decodeAnswer, on a thread of its own for a large body.
-QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
+QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback,
+                                AnswerSource source) {
     if (body.size() < decodeInBackgroundFrom)
-        co_return decodeAnswer(status, body, fallback);
+        co_return decodeAnswer(status, body, fallback, source);
     QJsonObject answer;
     std::exception_ptr failure;
     ThreadNotice notice; // outlives the thread, which the worker's deleter joins
@@ -39,7 +40,7 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
     const std::unique_ptr<QThread, decltype(joined)> worker(
         QThread::create([&] {
             try {
-                answer = decodeAnswer(status, body, fallback);
+                answer = decodeAnswer(status, body, fallback, source);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -57,9 +58,10 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback) {
 // throws as HubExchange::answer() does, and as decodeAnswer does for what the answer says.
 QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
                                   std::shared_ptr<HubConnections> connections) {
+    const AnswerSource source{.host = request.url.host()};
     HubExchange::Answer answer =
         co_await HubExchange::run(std::move(request), std::move(connections));
-    co_return co_await decode(answer.status, std::move(answer.body), requestFailed);
+    co_return co_await decode(answer.status, std::move(answer.body), requestFailed, source);
 }
 
 // Scheme, host and port, with the scheme's own port for an address that names none.
@@ -188,5 +190,8 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     // broken connection still ends the call.
     HubUpload::Answer answer = co_await HubUpload::post(url, uploadHeaders, std::move(body),
                                                         std::move(options.onProgress));
-    co_return co_await decode(answer.status, std::move(answer.body), uploadFailed);
+    // Built before the co_await: GCC 12 mishandles a braced temporary passed in one.
+    AnswerSource source{.host = url.host()};
+    co_return co_await decode(answer.status, std::move(answer.body), uploadFailed,
+                              std::move(source));
 }

@@ -128,6 +128,7 @@ bool HttpAnswer::parseHead(const QByteArray& head) {
     if (code >= 100 && code < 200 && code != 101)
         return true; // an interim answer: the real one follows
     m_status = code;
+    m_reason = status.size() > 13 ? status.sliced(13).toByteArray() : QByteArray();
     m_http11 = status[7] != '0';
     m_head = lines;
 

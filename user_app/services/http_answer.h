@@ -34,6 +34,8 @@ public:
     [[nodiscard]] const QString& failure() const { return m_failure; }
 
     [[nodiscard]] int status() const { return m_status; }
+    // The status line's reason phrase, as sent; empty when it has none.
+    [[nodiscard]] const QByteArray& reason() const { return m_reason; }
     // The value of the first header line named `name` (any case), trimmed; empty if none.
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] const QByteArray& body() const { return m_body; }
@@ -63,6 +65,7 @@ private:
     QByteArray m_head;    // the header lines of the final answer
     QByteArray m_body;
     int m_status = 0;
+    QByteArray m_reason;
     bool m_http11 = true;
     Framing m_framing = Framing::UntilClose;
     qint64 m_remaining = 0;      // Length: body bytes still to come; Chunked: of this chunk

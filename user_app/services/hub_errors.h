@@ -20,7 +20,8 @@ private:
     QByteArray m_utf8;
 };
 
-// The hub answered with status 400 or above and a JSON object.
+// The hub answered with status 400 or above: with a JSON object, whose `error` is the text; or
+// with a body that is not one (a page of a server in front of the hub), worded by the status.
 class ApiException : public HubError {
 public:
     explicit ApiException(const QString& message)
@@ -28,9 +29,10 @@ public:
     [[nodiscard]] const QString& message() const noexcept { return text(); }
 };
 
-// No answer arrived: the connection failed or broke. reason() says how; hubUnreachable() is true
-// when the hub could not be reached at all (connection refused, host unreachable, name not found,
-// nothing in time).
+// No answer arrived: the connection failed or broke, or a server in front of the hub answered
+// for it that the hub did not. reason() says how; hubUnreachable() is true when the hub could not
+// be reached at all (connection refused, host unreachable, name not found, nothing in time, the
+// hub down behind such a server).
 class NetworkError : public HubError {
 public:
     // How an exchange with the hub ended without an answer.
@@ -38,6 +40,7 @@ public:
         Refused,          // nothing took the connection at the hub's address
         HostNotFound,     // the hub's name is not known, or no hub was chosen
         Unreachable,      // the system found no way to the hub
+        BehindServer,     // a server in front of the hub says that the hub is not answering
         Timeout,          // the connection did not open in time, or the hub fell silent
         Closed,           // the connection ended before the answer did
         Tls,              // the encrypted connection could not be set up
@@ -50,6 +53,9 @@ public:
     NetworkError(const QString& text, Reason reason)
         : HubError(text)
         , m_reason(reason) {}
+    // A server in front of the hub at `host` (a reverse proxy) answered 502, 503 or 504 with a
+    // page of its own: the hub behind it is down or too slow.
+    [[nodiscard]] static NetworkError behindServer(const QString& host);
     [[nodiscard]] Reason reason() const noexcept { return m_reason; }
     [[nodiscard]] bool hubUnreachable() const noexcept;
 
@@ -78,6 +84,17 @@ public:
 // The text a screen shows for a caught failure: its text form with every "Exception: " removed.
 [[nodiscard]] QString errorText(const std::exception& error);
 
-// Turns a finished answer into the call's result, as every hub call does: the body must be a UTF-8
-// JSON object; status 400 or above raises ApiException with the object's `error` or `fallback`.
-[[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback);
+// Where an answer came from, for the words of an error status whose body is not a JSON object.
+struct AnswerSource {
+    QString host;      // of the hub address that the call went to
+    QByteArray reason; // the status line's reason phrase; empty: the status's standard one
+};
+
+// Turns a finished answer into the call's result, as every hub call does. Below 400 the body must
+// be a UTF-8 JSON object. From 400 on, a JSON object raises ApiException with its `error` or
+// `fallback`; any other body (a page of a server in front of the hub, or none) raises a failure
+// worded by the status, which is never lost: 413 the file's size, 502 to 504 a NetworkError of
+// `source`'s host that counts as an unreachable hub, 401, 403, 404, 405 and the other 5xx
+// `fallback`, and any other "The hub answered <status> <reason>".
+[[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback,
+                                       const AnswerSource& source = {});

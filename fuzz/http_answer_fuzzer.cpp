@@ -1,10 +1,13 @@
-// The reader of an upload's answer, fed whatever a hub may send, in two pieces split where the
-// first input byte says: it never holds more than its limits, and the split does not matter.
+// The reader of every answer of the hub, fed whatever a hub may send, in two pieces split where the
+// first input byte says: it never holds more than its limits, the split does not matter, and a
+// body taken as it arrives (a download's) is the body read whole, which the limit refuses only
+// when it is over it.
 #include "fuzz_check.h"
 #include "services/http_answer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
@@ -26,5 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(whole.state() == pieces.state() && whole.status() == pieces.status());
     FUZZ_CHECK(!whole.isDone() || whole.body() == pieces.body());
+
+    HttpAnswer taken(std::numeric_limits<qint64>::max());
+    taken.feed(wire.first(split));
+    QByteArray body = taken.takeBody();
+    taken.feed(wire.sliced(split));
+    body += taken.takeBody();
+    taken.endOfStream();
+    body += taken.takeBody();
+    FUZZ_CHECK(taken.body().isEmpty());
+    if (whole.isDone())
+        FUZZ_CHECK(taken.isDone() && taken.status() == whole.status() && body == whole.body());
+    if (taken.isDone() && body.size() <= maxBody)
+        FUZZ_CHECK(whole.isDone());
     return 0;
 }

@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(QList<NetworkInterfaceInfo>)
 Q_DECLARE_METATYPE(FakeHub::Reply)
 Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(NetworkError::Reason)
 
 namespace {
 
@@ -88,7 +89,7 @@ private:
 
 struct ProbeOutcome {
     std::optional<HealthAnswer> answer;
-    std::optional<QNetworkReply::NetworkError> networkError;
+    std::optional<NetworkError::Reason> networkError;
     bool formatError = false;
 };
 
@@ -96,7 +97,7 @@ ProbeOutcome probe(const QString& url, std::chrono::milliseconds limit) {
     try {
         return {.answer = waitForTask(probeHealth(url, limit))};
     } catch (const NetworkError& e) {
-        return {.networkError = e.code()};
+        return {.networkError = e.reason()};
     } catch (const FormatError&) {
         return {.formatError = true};
     }
@@ -467,7 +468,7 @@ private Q_SLOTS:
                   {.status = 302,
                    .headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/api/health"}}});
         QCOMPARE(probe(hub.baseUrl(), 300ms).networkError,
-                 std::optional(QNetworkReply::InsecureRedirectError));
+                 std::optional(NetworkError::Reason::RedirectRefused));
         QVERIFY(elsewhere.requests().isEmpty());
 
         hub.route("GET", "/api/health", {.status = 302, .headers = {{"Location", "/health"}}});
@@ -479,13 +480,13 @@ private Q_SLOTS:
 
     void probeFailsWithoutAConnection_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QNetworkReply::NetworkError>("code");
-        QTest::newRow("nothing listening") << "closed" << QNetworkReply::ConnectionRefusedError;
-        QTest::newRow("connection never opens") << "unopened" << QNetworkReply::TimeoutError;
+        QTest::addColumn<NetworkError::Reason>("reason");
+        QTest::newRow("nothing listening") << "closed" << NetworkError::Reason::Refused;
+        QTest::newRow("connection never opens") << "unopened" << NetworkError::Reason::Timeout;
     }
     void probeFailsWithoutAConnection() {
         QFETCH(QString, kind);
-        QFETCH(QNetworkReply::NetworkError, code);
+        QFETCH(NetworkError::Reason, reason);
         UnopenedPort unopened;
         QString url = closedLoopbackUrl();
         // The refusal comes within any limit; the connection that never opens runs into it.
@@ -497,7 +498,7 @@ private Q_SLOTS:
             limit = 300ms;
         }
         const ProbeOutcome outcome = probe(url, limit);
-        QCOMPARE(outcome.networkError, std::optional(code));
+        QCOMPARE(outcome.networkError, std::optional(reason));
     }
 
     void probeRefusesWhatIsNoHubAddress_data() {

@@ -1,5 +1,7 @@
 #include "services/api_service.h"
+#include "services/health_probe.h"
 #include "services/hub_json.h"
+#include "services/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
 #include "support/hostile_answers.h"
@@ -329,6 +331,52 @@ private Q_SLOTS:
         }
         QVERIFY(!requests[0].hasHeader("Authorization"));
         QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer tok-123"));
+    }
+
+    // Every kind of request names the client and, when it reads the answer as JSON, says so; none
+    // asks the hub to wait before the body or to compress its answer.
+    void everyRequestSaysWhatItIs_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("accept"); // empty: none
+        const QByteArray json = "application/json";
+        for (const char* kind : {"get", "post", "delete", "upload", "probe"})
+            QTest::newRow(kind) << QString::fromLatin1(kind) << json;
+        QTest::newRow("download") << QStringLiteral("download") << QByteArray();
+    }
+    void everyRequestSaysWhatItIs() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, accept);
+        QTemporaryDir dir;
+        const QString file = oneByteFile(dir);
+        QVERIFY(!file.isEmpty());
+        m_api.setToken(QStringLiteral("tok"));
+        for (const QByteArray& method :
+             {QByteArray("GET"), QByteArray("POST"), QByteArray("DELETE")})
+            m_hub->route(method, QStringLiteral("/api/x"), FakeHub::Reply{});
+        m_hub->route("GET", QStringLiteral("/api/health"), FakeHub::Reply{});
+        m_hub->route("GET", QStringLiteral("/api/pdf/download/t"), FakeHub::Reply{.body = "%PDF"});
+        if (kind == QLatin1String("probe")) {
+            QCOMPARE(waitForTask(probeHealth(m_hub->baseUrl(), std::chrono::seconds(20))).status,
+                     200);
+        } else if (kind == QLatin1String("download")) {
+            waitForTask(ResultDownload::toFolder(m_api, QStringLiteral("t"),
+                                                 QStringLiteral("r.pdf"), dir.path()));
+        } else {
+            const QString path = QStringLiteral("/api/x");
+            QCoro::Task<QJsonObject> call = kind == QLatin1String("get")    ? m_api.get(path)
+                                            : kind == QLatin1String("post") ? m_api.post(path)
+                                            : kind == QLatin1String("delete")
+                                                ? m_api.deleteRequest(path)
+                                                : m_api.uploadFiles(path, {file});
+            QCOMPARE(run(std::move(call)).kind, QStringLiteral("ok"));
+        }
+        QCOMPARE(m_hub->requests().size(), 1);
+        const FakeHub::Request& request = m_hub->requests().first();
+        QCOMPARE(request.header("User-Agent"), QByteArray("Tarnel/" TARNEL_VERSION " (Linux)"));
+        QCOMPARE(request.hasHeader("Accept"), !accept.isEmpty());
+        QCOMPARE(request.header("Accept"), accept);
+        QVERIFY(!request.hasHeader("Expect"));
+        QVERIFY(!request.hasHeader("Accept-Encoding"));
     }
 
     // A client with no hub yet sends nothing, wherever it would: every call fails as it is made,

@@ -7,9 +7,13 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
+
+Q_DECLARE_METATYPE(FakeHub::EarlyEnd)
 
 namespace {
 
@@ -180,6 +184,71 @@ private Q_SLOTS:
         } catch (const ApiException& e) {
             QCOMPARE(errorText(e), message);
         }
+    }
+
+    // A hub that refuses a large body answers while the body is still on its way and ends the
+    // connection at once: its answer is what the upload reports, every time, as any answer is.
+    void earlyRefusalIsReported_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<qint64>("missing"); // body bytes announced and never sent
+        QTest::addColumn<FakeHub::EarlyEnd>("end");
+        const QByteArray json = R"({"error":"The file is too large"})";
+        const QList<std::tuple<const char*, QByteArray, QByteArray, qint64>> answers = {
+            {"JSON", json, "application/json", 0},
+            {"HTML",
+             "<html><head><title>413 Request Entity Too Large</title></head><body><center>"
+             "<h1>413 Request Entity Too Large</h1></center><hr><center>nginx</center></body>"
+             "</html>\r\n",
+             "text/html", 0},
+            {"no body", "", "", 0},
+            // The verdict stands with what arrived of the body.
+            {"JSON cut short", json, "application/json", 100}};
+        for (const auto& [name, body, type, missing] : answers) {
+            QTest::addRow("%s, closed", name)
+                << body << type << missing << FakeHub::EarlyEnd::Close;
+            QTest::addRow("%s, reset", name) << body << type << missing << FakeHub::EarlyEnd::Reset;
+        }
+    }
+    void earlyRefusalIsReported() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        QFETCH(qint64, missing);
+        QFETCH(FakeHub::EarlyEnd, end);
+        constexpr qint64 fileSize = qint64(200) << 20;
+        constexpr qint64 readBeforeAnswer = qint64(1) << 20;
+        constexpr int rounds = 30;
+        QFile file(m_dir.filePath(QStringLiteral("large.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(fileSize)); // sparse: no 200 MiB
+        file.close();
+        m_hub->setKeepBodies(false);
+        m_hub->setAnswerEarlyAfterBodyBytes(readBeforeAnswer, end);
+        FakeHub::Reply refusal{.status = 413, .body = body, .contentLength = body.size() + missing};
+        if (!type.isEmpty())
+            refusal.headers = {{"Content-Type", type}};
+        m_hub->route("POST", QStringLiteral("/api/files/upload"), refusal);
+        QString expected;
+        try {
+            (void)decodeAnswer(413, body, QStringLiteral("Upload failed"));
+        } catch (const HubError& e) {
+            expected = errorText(e);
+        }
+        QVERIFY(!expected.isEmpty());
+
+        for (int round = 1; round <= rounds; ++round) {
+            QString failure;
+            try {
+                upload({file.fileName()});
+            } catch (const NetworkError& e) {
+                QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(errorText(e))));
+            } catch (const HubError& e) {
+                failure = errorText(e);
+            }
+            QCOMPARE(failure, expected);
+        }
+        QCOMPARE(m_hub->requests().size(), rounds);
+        for (const FakeHub::Request& request : m_hub->requests())
+            QVERIFY(request.bodySize >= readBeforeAnswer && request.bodySize < fileSize);
     }
 
     void unopenableFileSendsNothing_data() {

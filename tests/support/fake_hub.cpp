@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/socket.h>
 
 namespace {
 
@@ -228,7 +229,7 @@ void FakeHub::readFrom(QTcpSocket* socket) {
             state->request.bodySize += take;
             state->buffer.remove(0, take);
             state->remaining -= take;
-            if (dropped(socket, *state))
+            if (dropped(socket, *state) || answeredEarly(socket, *state))
                 return;
             if (state->remaining > 0)
                 return;
@@ -257,6 +258,27 @@ bool FakeHub::dropped(QTcpSocket* socket, const Connection& state) {
     socket->abort();
     socket->deleteLater();
     Q_EMIT connectionDropped();
+    return true;
+}
+
+bool FakeHub::answeredEarly(QTcpSocket* socket, const Connection& state) {
+    if (m_earlyAfter <= 0 || state.remaining == 0 || state.request.bodySize < m_earlyAfter)
+        return false;
+    m_state.remove(socket);
+    m_requests.append(state.request);
+    const auto handler = m_routes.find(routeKey(state.request.method, state.request.path));
+    Reply reply = handler != m_routes.end() ? (*handler)(state.request) : Reply::json(404, "{}");
+    reply.mode = Reply::Mode::Stall; // the end comes below
+    reply.cutOffAfter = reply.body.size();
+    send(socket, reply);
+    if (m_earlyEnd == EarlyEnd::Reset) {
+        const linger now{.l_onoff = 1, .l_linger = 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+    } else {
+        socket->disconnectFromHost();
+    }
+    Q_EMIT requestReceived();
     return true;
 }
 

@@ -75,6 +75,16 @@ public:
     // Once a request body has reached `bytes` (0: never), its connection is closed unanswered and
     // connectionDropped() is emitted; the request is not recorded.
     void setDropAfterBodyBytes(qint64 bytes) { m_dropAfter = bytes; }
+    // How a connection ends after an early answer: closed once the answer is out (the system
+    // still resets it, as the rest of the body is left unread), or reset at once (SO_LINGER 0).
+    enum class EarlyEnd { Close, Reset };
+    // Once a request body has reached `bytes` (0: never) while more is still to come, the route
+    // answers at once, as a server that refuses a body too large does, and the connection ends as
+    // `end` says; the request is recorded with the body bytes that had arrived.
+    void setAnswerEarlyAfterBodyBytes(qint64 bytes, EarlyEnd end) {
+        m_earlyAfter = bytes;
+        m_earlyEnd = end;
+    }
 
     [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
     // Connections opened by the client (the sentinel's not counted).
@@ -101,6 +111,8 @@ private:
     void readFrom(QTcpSocket* socket);
     // Closes the connection once its request body reached the drop size.
     bool dropped(QTcpSocket* socket, const Connection& state);
+    // Answers and ends the connection once its request body reached the early answer's size.
+    bool answeredEarly(QTcpSocket* socket, const Connection& state);
     void answer(QTcpSocket* socket, const Request& request);
     void dispatch(QTcpSocket* socket, Reply reply);
     void send(QTcpSocket* socket, const Reply& reply);
@@ -115,6 +127,8 @@ private:
     bool m_keepBodies = true;
     bool m_holdAll = false;
     qint64 m_dropAfter = 0;
+    qint64 m_earlyAfter = 0;
+    EarlyEnd m_earlyEnd = EarlyEnd::Close;
     int m_connections = 0;
     int m_sentinels = 0;
 };

@@ -11,21 +11,18 @@ namespace {
 QCoro::Task<HealthAnswer> answerFrom(QPointer<FakeProber> prober, QString url,
                                      std::chrono::milliseconds limit) {
     if (!prober)
-        throw NetworkError(QStringLiteral("Connection refused"),
-                           QNetworkReply::ConnectionRefusedError);
+        throw NetworkError(QStringLiteral("Connection refused"), NetworkError::Reason::Refused);
     prober->calls.append({url, limit});
     if (prober->held.contains(url)) {
         prober->waiting = url;
         co_await qCoro(prober.data(), &FakeProber::released);
         if (!prober)
-            throw NetworkError(QStringLiteral("Connection refused"),
-                               QNetworkReply::ConnectionRefusedError);
+            throw NetworkError(QStringLiteral("Connection refused"), NetworkError::Reason::Refused);
         prober->waiting.reset();
     }
     const auto answer = prober->answers.constFind(url);
     if (answer == prober->answers.constEnd())
-        throw NetworkError(QStringLiteral("Connection refused"),
-                           QNetworkReply::ConnectionRefusedError);
+        throw NetworkError(QStringLiteral("Connection refused"), NetworkError::Reason::Refused);
     co_return *answer;
 }
 

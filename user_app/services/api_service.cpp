@@ -59,13 +59,8 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback,
 QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
                                   std::shared_ptr<HubConnections> connections) {
     const AnswerSource source{.host = request.url.host()};
-    // Deleted later: the coroutine resumes inside the exchange's own finished() signal.
-    const std::unique_ptr<HubExchange, HubTransport::DeleteLater> running(
-        new HubExchange(std::move(request), std::move(connections)));
-    running->start();
-    if (!running->isFinished())
-        co_await qCoro(running.get(), &HubExchange::finished);
-    HubExchange::Answer answer = running->answer();
+    HubExchange::Answer answer =
+        co_await HubExchange::run(std::move(request), std::move(connections));
     co_return co_await decode(answer.status, std::move(answer.body), requestFailed, source);
 }
 
@@ -120,7 +115,7 @@ void ApiService::setHub(const QUrl& hub) {
 QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) const {
     if (m_hub.isEmpty())
         throw NetworkError(QStringLiteral("No hub has been chosen, so nothing was sent."),
-                           QNetworkReply::HostNotFoundError);
+                           NetworkError::Reason::HostNotFound);
     QUrl url(m_hub.toString(QUrl::FullyEncoded) + path, QUrl::StrictMode);
     if (!url.isValid())
         throw FormatError(QStringLiteral("Invalid hub address: %1").arg(url.errorString()));
@@ -130,7 +125,9 @@ QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) 
 }
 
 ApiService::Headers ApiService::headers() const {
-    return Headers{{QByteArrayLiteral("Content-Type"), jsonContentType}} + authorization();
+    return Headers{{QByteArrayLiteral("Content-Type"), jsonContentType},
+                   HubTransport::kAcceptJson} +
+           authorization();
 }
 
 ApiService::Headers ApiService::authorization() const {
@@ -185,6 +182,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     Headers uploadHeaders = authorization();
     uploadHeaders.append(
         {QByteArrayLiteral("Content-Type"), "multipart/form-data; boundary=" + boundary});
+    uploadHeaders.append(HubTransport::kAcceptJson);
 
     // Files are read while they are sent, never held whole in memory, on a connection of the
     // upload's own: it is held for as long as the files take. No idle limit: the body takes as

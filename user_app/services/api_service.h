@@ -62,7 +62,8 @@ public:
     [[nodiscard]] QCoro::Task<QJsonObject> uploadFiles(QString path, QStringList filePaths,
                                                        UploadOptions options = {});
 
-    // The common headers of the calls: Content-Type, then Authorization once signed in.
+    // The common headers of the calls: Content-Type and Accept, then Authorization once signed
+    // in.
     [[nodiscard]] Headers headers() const;
     // The Authorization header once signed in, else none: what uploads and downloads send.
     [[nodiscard]] Headers authorization() const;

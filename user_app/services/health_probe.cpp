@@ -1,12 +1,8 @@
 #include "services/health_probe.h"
 
 #include "services/hub_errors.h"
+#include "services/hub_exchange.h"
 #include "services/hub_json.h"
-#include "services/hub_transport.h"
-
-#include <QCoroNetworkReply>
-#include <QNetworkReply>
-#include <QTimer>
 
 namespace {
 constexpr int kHttpOk = 200;
@@ -20,35 +16,17 @@ QCoro::Task<HealthAnswer> probeHealth(QString baseUrl, std::chrono::milliseconds
         (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw FormatError(QStringLiteral("Invalid hub address: %1").arg(baseUrl));
 
-    // The manager, and with it the reply and the connection timer, are deleted later.
-    const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    QNetworkReply* reply = manager->get(HubTransport::newRequest(
-        url, {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}}));
-
-    HubTransport::guardAnswer(reply, HubTransport::kMaxAnswerBytes, idleLimit);
-
-    // The limit covers looking up the name and opening the connection. The reply says that the
-    // request went out (requestSent) only on an open connection; from then on only the idle limit
-    // counts, so a hub that answers slowly is still found.
-    bool timedOut = false;
-    auto* limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, limit, &QTimer::stop);
-    limit->start(connectLimit);
-
-    co_await reply;
-    limit->stop();
-    if (timedOut)
-        throw NetworkError(QStringLiteral("No connection to %1 within %2 ms.")
-                               .arg(url.authority())
-                               .arg(connectLimit.count()),
-                           QNetworkReply::TimeoutError);
-    const int status = HubTransport::answerStatus(*reply);
-    co_return HealthAnswer{.status = status, .body = reply->readAll()};
+    // The connection limit covers looking up the name and opening the connection; from then on
+    // only the idle limit counts, so a hub that answers slowly is still found.
+    HubExchange::Request request{
+        .method = "GET",
+        .url = url,
+        .headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                    HubTransport::kAcceptJson},
+        .idleLimit = idleLimit,
+        .connectLimit = connectLimit};
+    HubExchange::Answer answer = co_await HubExchange::run(std::move(request));
+    co_return HealthAnswer{.status = answer.status, .body = std::move(answer.body)};
 }
 
 QJsonObject healthObject(const QByteArray& body) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <utility>
 
 // Reads one HTTP/1.1 answer as its bytes arrive: the status line, the header lines, and a body
 // framed by Content-Length, by chunks, or by the end of the connection. Interim answers (1xx)
@@ -38,6 +39,9 @@ public:
     // The value of the first header line named `name` (any case), trimmed; empty if none.
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] const QByteArray& body() const { return m_body; }
+    // The body bytes read so far, which it then no longer holds: a body taken as it arrives
+    // weighs against `maxBody` only as much as is held at once.
+    [[nodiscard]] QByteArray takeBody() { return std::exchange(m_body, {}); }
     // Whether the connection may carry another request: the answer is done, framed by its
     // length or chunks, nothing followed it, and it did not ask to close.
     [[nodiscard]] bool keepsConnection() const;

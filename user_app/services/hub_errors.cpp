@@ -118,22 +118,26 @@ ParsedBody parseBody(const QByteArray& body) {
 
 NetworkError NetworkError::behindServer(const QString& host) {
     return NetworkError(QStringLiteral("The hub is not answering behind %1").arg(host),
-                        QNetworkReply::ServiceUnavailableError);
+                        Reason::BehindServer);
 }
 
 bool NetworkError::hubUnreachable() const noexcept {
-    switch (m_code) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:     // how an unreachable host or network is reported
-    case QNetworkReply::ServiceUnavailableError: // the hub down behind a server in front of it
+    switch (m_reason) {
+    case Reason::Refused:
+    case Reason::HostNotFound:
+    case Reason::Unreachable:
+    case Reason::BehindServer:
+    case Reason::Timeout:
+    case Reason::Unknown: // how the system reports some unreachable hosts and networks
         return true;
-    default:
+    case Reason::Closed:
+    case Reason::Tls:
+    case Reason::RedirectRefused:
+    case Reason::TooManyRedirects:
+    case Reason::Protocol:
         return false;
     }
+    return false;
 }
 
 QString errorText(const std::exception& error) {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QString>
 #include <exception>
 
@@ -31,21 +30,37 @@ public:
 };
 
 // No answer arrived: the connection failed or broke, or a server in front of the hub answered
-// for it that the hub did not. hubUnreachable() is true when the hub could not be reached at all
-// (connection refused, host unreachable, name not found, the hub down behind such a server).
+// for it that the hub did not. reason() says how; hubUnreachable() is true when the hub could not
+// be reached at all (connection refused, host unreachable, name not found, nothing in time, the
+// hub down behind such a server).
 class NetworkError : public HubError {
 public:
-    NetworkError(const QString& text, QNetworkReply::NetworkError code)
+    // How an exchange with the hub ended without an answer.
+    enum class Reason {
+        Refused,          // nothing took the connection at the hub's address
+        HostNotFound,     // the hub's name is not known, or no hub was chosen
+        Unreachable,      // the system found no way to the hub
+        BehindServer,     // a server in front of the hub says that the hub is not answering
+        Timeout,          // the connection did not open in time, or the hub fell silent
+        Closed,           // the connection ended before the answer did
+        Tls,              // the encrypted connection could not be set up
+        RedirectRefused,  // the hub sent the request to another server
+        TooManyRedirects, // the hub sent the request on more often than is followed
+        Protocol,         // the answer is not HTTP, or the address's scheme is not one
+        Unknown,          // any other failure that the system reports
+    };
+
+    NetworkError(const QString& text, Reason reason)
         : HubError(text)
-        , m_code(code) {}
+        , m_reason(reason) {}
     // A server in front of the hub at `host` (a reverse proxy) answered 502, 503 or 504 with a
     // page of its own: the hub behind it is down or too slow.
     [[nodiscard]] static NetworkError behindServer(const QString& host);
-    [[nodiscard]] QNetworkReply::NetworkError code() const noexcept { return m_code; }
+    [[nodiscard]] Reason reason() const noexcept { return m_reason; }
     [[nodiscard]] bool hubUnreachable() const noexcept;
 
 private:
-    QNetworkReply::NetworkError m_code;
+    Reason m_reason;
 };
 
 // The answer body is not UTF-8, not JSON, or empty; or a URL could not be parsed.

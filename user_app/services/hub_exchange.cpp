@@ -3,19 +3,40 @@
 #include "services/http_answer.h"
 #include "services/hub_errors.h"
 
+#include <QCoroSignal>
+#include <QEvent>
 #include <QMap>
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QSslSocket>
+#include <QSysInfo>
 #include <QTcpSocket>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-// The body is read in pieces of this size, and read again once the socket holds less than the
-// high-water mark: enough to keep the connection busy, little enough to leave memory alone.
+// The body is read in pieces of this size, each handed to the socket once it holds nothing, and at
+// most kHighWater at a time before the events that wait have their turn: enough to keep the
+// connection busy, little enough to leave memory alone.
 constexpr qint64 kPieceBytes = qint64(1) << 20;
 constexpr qint64 kHighWater = qint64(2) << 20;
+// What is read at least at a time: an unbuffered socket finds the connection's end with a read.
+constexpr qint64 kLeastRead = 16 * 1024;
+
+// How the client names itself to the hub and to anything between: its name, its version and the
+// kind of system, nothing of the machine or its user.
+const QByteArray& userAgent() {
+    static const QByteArray agent = [] {
+        const QString kernel = QSysInfo::kernelType();
+        const QByteArray system = kernel == QLatin1String("winnt")    ? "Windows"
+                                  : kernel == QLatin1String("darwin") ? "macOS"
+                                  : kernel == QLatin1String("linux")  ? "Linux"
+                                                                      : kernel.toLatin1();
+        return "Tarnel/" TARNEL_VERSION " (" + system + ')';
+    }();
+    return agent;
+}
 
 // Every exchange not yet deleted, by its number, in a map that is never freed: an exchange still
 // waiting when the program ends (a call that a closed screen no longer awaits) stays reachable,
@@ -82,17 +103,38 @@ bool HubExchange::anyAliveAfter(quint64 serial) {
 }
 
 void HubExchange::start() {
-    if (m_request.idleLimit > std::chrono::milliseconds::zero()) {
-        m_idle = new QTimer(this);
-        m_idle->setSingleShot(true);
-        m_idle->setInterval(m_request.idleLimit);
-        connect(m_idle, &QTimer::timeout, this, [this] {
-            const NetworkError silent = HubTransport::idleFailure(m_request.idleLimit);
-            failNetwork(silent.code(), silent.text());
-        });
-        m_idle->start();
-    }
+    const qint64 silentSeconds = (m_request.idleLimit.count() + 999) / 1000;
+    m_idle = timeoutAfter(
+        m_request.idleLimit,
+        QStringLiteral("The hub stopped answering: nothing arrived for %1 s.").arg(silentSeconds));
+    m_connectLimit =
+        timeoutAfter(m_request.connectLimit, QStringLiteral("No connection to %1 within %2 ms.")
+                                                 .arg(m_request.url.authority())
+                                                 .arg(m_request.connectLimit.count()));
     open();
+}
+
+QTimer* HubExchange::timeoutAfter(std::chrono::milliseconds limit, const QString& text) {
+    if (limit <= std::chrono::milliseconds::zero())
+        return nullptr;
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(limit);
+    connect(timer, &QTimer::timeout, this,
+            [this, text] { failNetwork(NetworkError::Reason::Timeout, text); });
+    timer->start();
+    return timer;
+}
+
+QCoro::Task<HubExchange::Answer> HubExchange::run(Request request,
+                                                  std::shared_ptr<HubConnections> connections) {
+    // Deleted later: the coroutine resumes inside the exchange's own finished() signal.
+    const std::unique_ptr<HubExchange, HubTransport::DeleteLater> running(
+        new HubExchange(std::move(request), std::move(connections)));
+    running->start();
+    if (!running->isFinished())
+        co_await qCoro(running.get(), &HubExchange::finished);
+    co_return running->answer();
 }
 
 HubExchange::Answer HubExchange::answer() {
@@ -106,16 +148,20 @@ HubExchange::Answer HubExchange::answer() {
     case Outcome::Kind::Network:
         break;
     }
-    throw NetworkError(m_outcome.text, m_outcome.code);
+    throw NetworkError(m_outcome.text, m_outcome.reason);
 }
 
 void HubExchange::open(bool reuseKept) {
-    m_answer = std::make_unique<HttpAnswer>(HubTransport::kMaxAnswerBytes);
+    // A body that goes to a sink is not held, and has no size limit.
+    m_answer = std::make_unique<HttpAnswer>(m_request.sink ? std::numeric_limits<qint64>::max()
+                                                           : HubTransport::kMaxAnswerBytes);
     m_written = 0;
     m_received = false;
+    m_answeredEarly = false;
+    m_sinking = false;
     const QString scheme = m_request.url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        failNetwork(QNetworkReply::ProtocolUnknownError,
+        failNetwork(NetworkError::Reason::Protocol,
                     QStringLiteral("Protocol \"%1\" is unknown").arg(m_request.url.scheme()));
         return;
     }
@@ -140,13 +186,20 @@ void HubExchange::open(bool reuseKept) {
         ssl->connectToHostEncrypted(m_request.url.host(), port);
     } else {
         connect(m_socket, &QAbstractSocket::connected, this, &HubExchange::onConnected);
-        m_socket->connectToHost(m_request.url.host(), port);
+        // Unbuffered: the body's writes go to the system as they are made, and what the hub
+        // sends stays with the system until it is read. An answer that arrives while the body is
+        // still going out is read before the next write, which would fail on a connection that
+        // the hub has reset and take that answer with it.
+        m_socket->connectToHost(m_request.url.host(), port,
+                                QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
 }
 
 void HubExchange::onConnected() {
-    QByteArray head =
-        m_request.method + ' ' + target() + " HTTP/1.1\r\nHost: " + hostHeader() + "\r\n";
+    if (m_connectLimit)
+        m_connectLimit->stop();
+    QByteArray head = m_request.method + ' ' + target() + " HTTP/1.1\r\nHost: " + hostHeader() +
+                      "\r\nUser-Agent: " + userAgent() + "\r\n";
     for (const auto& [name, value] : m_request.headers)
         head += name + ": " + value + "\r\n";
     if (m_sendBody)
@@ -155,16 +208,49 @@ void HubExchange::onConnected() {
         head += "Connection: close\r\n";
     head += "\r\n";
     m_headBytes = head.size();
-    m_socket->write(head);
-    pump();
+    watchWrites();
+    if (write(head))
+        pump();
 }
 
-// Keeps the socket fed until the body has gone out.
+// The socket writes what it holds when its write notifier says that the system takes more. A
+// write on a connection that the hub has reset fails and closes the connection, and an answer
+// that arrived before the reset goes with it unread: what has arrived is read first.
+void HubExchange::watchWrites() {
+    if (!m_sendBody || qobject_cast<QSslSocket*>(m_socket))
+        return;
+    const QList<QSocketNotifier*> notifiers = m_socket->findChildren<QSocketNotifier*>();
+    for (QSocketNotifier* notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Write) {
+            m_writes = notifier;
+            notifier->installEventFilter(this);
+        }
+    }
+}
+
+bool HubExchange::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_writes || event->type() != QEvent::SockAct)
+        return false;
+    if (!m_done && m_socket->bytesAvailable() > 0)
+        take(End::Open);
+    return m_done || watched != m_writes; // an answer ended the exchange, or this attempt
+}
+
+// Keeps the socket fed until the body has gone out, one piece at a time once the socket holds
+// nothing: an answer that comes first is read before anything more is written, and ends the body.
 void HubExchange::pump() {
-    if (!m_sendBody)
+    if (!m_sendBody || m_done)
         return;
     QIODevice& body = *m_request.body;
-    while (!m_done && !body.atEnd() && m_socket->bytesToWrite() < kHighWater) {
+    const QAbstractSocket* socket = m_socket; // a new attempt pumps on its own
+    qint64 budget = kHighWater;
+    while (!m_done && m_socket == socket && !m_answeredEarly && !body.atEnd() &&
+           m_socket->bytesToWrite() == 0) {
+        if (budget <= 0) {
+            // The system took it all at once: the rest after the events that wait.
+            QMetaObject::invokeMethod(this, &HubExchange::pump, Qt::QueuedConnection);
+            return;
+        }
         QByteArray piece(qsizetype(std::min(kPieceBytes, m_total - body.pos())), Qt::Uninitialized);
         const qint64 read = body.read(piece.data(), piece.size());
         if (read <= 0) {
@@ -172,49 +258,122 @@ void HubExchange::pump() {
             return;
         }
         piece.truncate(qsizetype(read));
-        m_socket->write(piece);
+        // Checked last thing before the write: an answer that came is read first.
+        if (m_socket->bytesAvailable() > 0) {
+            body.seek(body.pos() - read);
+            onReadyRead();
+            continue;
+        }
+        if (!write(piece))
+            return;
+        budget -= read;
     }
 }
 
-void HubExchange::onBytesWritten(qint64 bytes) {
+bool HubExchange::write(const QByteArray& bytes) {
+    const qint64 held = m_socket->bytesToWrite();
+    if (m_socket->write(bytes) < 0) {
+        take(End::Broken);
+        return false;
+    }
+    account(bytes.size() - (m_socket->bytesToWrite() - held));
+    return true;
+}
+
+void HubExchange::account(qint64 bytes) {
     m_written += bytes;
     if (m_sendBody && m_total > 0) {
         const qint64 sent = std::clamp(m_written - m_headBytes, qint64(0), m_total);
         // About two hundred reports for a large body, and always the last one.
-        if (sent == m_total || sent - m_reported >= std::max(m_total / 200, kPieceBytes)) {
+        if (sent > m_reported &&
+            (sent == m_total || sent - m_reported >= std::max(m_total / 200, kPieceBytes))) {
             m_reported = sent;
             emit progressed(sent, m_total);
         }
     }
+}
+
+void HubExchange::onBytesWritten(qint64 bytes) {
+    account(bytes);
     pump();
 }
 
+bool HubExchange::bodySent() const {
+    return !m_sendBody || m_written >= m_headBytes + m_total;
+}
+
 void HubExchange::onReadyRead() {
-    if (m_done)
-        return;
-    const QByteArray bytes = m_socket->readAll();
-    if (bytes.isEmpty())
-        return;
-    m_received = true;
-    if (m_idle)
-        m_idle->start();
-    m_answer->feed(bytes);
-    settle(false);
+    if (!m_done)
+        take(End::Open);
 }
 
 void HubExchange::onClosed() {
-    if (m_done)
-        return;
-    const QByteArray rest = m_socket->readAll();
-    if (!rest.isEmpty()) {
+    if (!m_done)
+        take(End::Signalled);
+}
+
+void HubExchange::take(End end) {
+    const QByteArray bytes = readArrived();
+    if (!bytes.isEmpty()) {
         m_received = true;
-        m_answer->feed(rest);
+        if (m_idle)
+            m_idle->start();
+        m_answer->feed(bytes);
     }
-    if (!m_answer->isDone() && !m_answer->hasFailed() &&
-        m_socket->state() != QAbstractSocket::UnconnectedState &&
+    if (m_request.sink && !sinkBody())
+        return;
+    if (!bodySent() && m_answer->state() != HttpAnswer::State::Head)
+        m_answeredEarly = true;
+    // An unbuffered socket tells of the connection's end only to a read.
+    const bool unconnected = m_socket->state() == QAbstractSocket::UnconnectedState;
+    if (end == End::Open && !unconnected) {
+        settle(false);
+        return;
+    }
+    if (end == End::Signalled && !unconnected && !m_answer->isDone() && !m_answer->hasFailed() &&
         m_socket->error() != QAbstractSocket::RemoteHostClosedError)
         return; // an error that leaves the connection up is not an end
     settle(true);
+}
+
+QByteArray HubExchange::readArrived() {
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype at = bytes.size();
+        const qint64 room = std::clamp(m_socket->bytesAvailable(), kLeastRead, kPieceBytes);
+        bytes.resize(at + qsizetype(room));
+        const qint64 read = m_socket->read(bytes.data() + at, room);
+        bytes.resize(at + qsizetype(std::max(read, qint64(0))));
+        if (read <= 0)
+            return bytes;
+    }
+}
+
+bool HubExchange::sinkBody() {
+    if (m_answer->state() == HttpAnswer::State::Head || m_answer->hasFailed())
+        return true;
+    const QByteArray bytes = m_answer->takeBody();
+    if (!redirectLocation().isEmpty())
+        return true; // a redirect's body is no one's
+    if (!m_sinking) {
+        m_sinking = true;
+        if (!m_request.sink->begin(m_answer->status())) {
+            finish({.kind = Outcome::Kind::Answer, .answer = {.status = m_answer->status()}});
+            return false;
+        }
+    }
+    if (!bytes.isEmpty() && !m_request.sink->take(bytes)) {
+        finish({.kind = Outcome::Kind::File, .text = m_request.sink->failure()});
+        return false;
+    }
+    return true;
+}
+
+QByteArray HubExchange::redirectLocation() const {
+    const int status = m_answer->status();
+    const bool redirect =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return redirect ? m_answer->header("Location") : QByteArray();
 }
 
 // Ends the exchange once its answer is known; `closed`: the connection has ended.
@@ -234,9 +393,17 @@ void HubExchange::settle(bool closed) {
             failSocket();
             return;
         }
+        const bool headArrived = m_answer->state() == HttpAnswer::State::Body;
         m_answer->endOfStream();
         if (!m_answer->isDone() && m_answer->wasCutOff()) {
-            failNetwork(QNetworkReply::RemoteHostClosedError, QStringLiteral("Connection closed"));
+            // A refusal that came before the whole body had gone out, cut short: the hub's
+            // verdict stands, with what arrived of its body.
+            if (m_answeredEarly && headArrived && m_answer->status() >= 400) {
+                finish({.kind = Outcome::Kind::Answer,
+                        .answer = {m_answer->status(), m_answer->body()}});
+                return;
+            }
+            failNetwork(NetworkError::Reason::Closed, QStringLiteral("Connection closed"));
             return;
         }
     }
@@ -244,17 +411,15 @@ void HubExchange::settle(bool closed) {
         if (m_answer->isTooLarge())
             finish({.kind = Outcome::Kind::TooLarge});
         else
-            failNetwork(QNetworkReply::ProtocolFailure,
+            failNetwork(NetworkError::Reason::Protocol,
                         QString::fromLatin1(HubTransport::kInvalidResponse));
         return;
     }
     if (!m_answer->isDone())
         return;
     const int status = m_answer->status();
-    const QByteArray location = m_answer->header("Location");
-    const bool redirect =
-        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (redirect && !location.isEmpty()) {
+    const QByteArray location = redirectLocation();
+    if (!location.isEmpty()) {
         follow(location, status);
         return;
     }
@@ -266,12 +431,13 @@ void HubExchange::settle(bool closed) {
 void HubExchange::follow(const QByteArray& location, int status) {
     const QUrl next = m_request.url.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
     if (!next.isValid() || !HubConnections::sameOrigin(next, m_request.url)) {
-        const NetworkError refused = HubTransport::redirectRefused();
-        failNetwork(refused.code(), refused.text());
+        failNetwork(NetworkError::Reason::RedirectRefused,
+                    QStringLiteral("The hub redirected the request to another server, which was "
+                                   "not followed."));
         return;
     }
     if (++m_redirects > HubTransport::kMaxRedirects) {
-        failNetwork(QNetworkReply::TooManyRedirectsError, QStringLiteral("Too many redirects"));
+        failNetwork(NetworkError::Reason::TooManyRedirects, QStringLiteral("Too many redirects"));
         return;
     }
     if (status == 307 || status == 308) {
@@ -296,28 +462,32 @@ void HubExchange::rewind() {
 }
 
 void HubExchange::failSocket() {
+    using Reason = NetworkError::Reason;
     switch (m_socket->error()) {
     case QAbstractSocket::ConnectionRefusedError:
-        failNetwork(QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"));
+        failNetwork(Reason::Refused, QStringLiteral("Connection refused"));
         break;
     case QAbstractSocket::HostNotFoundError:
-        failNetwork(QNetworkReply::HostNotFoundError,
+        failNetwork(Reason::HostNotFound,
                     QStringLiteral("Host %1 not found").arg(m_request.url.host()));
         break;
     case QAbstractSocket::SocketTimeoutError:
-        failNetwork(QNetworkReply::TimeoutError, m_socket->errorString());
+        failNetwork(Reason::Timeout, m_socket->errorString());
+        break;
+    case QAbstractSocket::NetworkError:
+        failNetwork(Reason::Unreachable, m_socket->errorString());
         break;
     case QAbstractSocket::SslHandshakeFailedError:
-        failNetwork(QNetworkReply::SslHandshakeFailedError, m_socket->errorString());
+        failNetwork(Reason::Tls, m_socket->errorString());
         break;
     default:
-        failNetwork(QNetworkReply::UnknownNetworkError, m_socket->errorString());
+        failNetwork(Reason::Unknown, m_socket->errorString());
         break;
     }
 }
 
-void HubExchange::failNetwork(QNetworkReply::NetworkError code, const QString& text) {
-    finish({.kind = Outcome::Kind::Network, .text = text, .code = code});
+void HubExchange::failNetwork(NetworkError::Reason reason, const QString& text) {
+    finish({.kind = Outcome::Kind::Network, .text = text, .reason = reason});
 }
 
 void HubExchange::finish(Outcome ended) {
@@ -327,6 +497,8 @@ void HubExchange::finish(Outcome ended) {
     m_outcome = std::move(ended);
     if (m_idle)
         m_idle->stop();
+    if (m_connectLimit)
+        m_connectLimit->stop();
     if (m_outcome.kind == Outcome::Kind::Answer)
         release();
     else
@@ -334,11 +506,15 @@ void HubExchange::finish(Outcome ended) {
     emit finished();
 }
 
-// Leaves the connection for a later call when the answer allows it, or closes it.
+// Leaves the connection for a later call when the answer allows it, or closes it; one whose
+// answer came before the whole body never carries another request.
 void HubExchange::release() {
-    if (m_socket && m_connections && m_answer->keepsConnection() &&
+    if (m_socket && m_connections && !m_answeredEarly && m_answer->keepsConnection() &&
         m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() == 0) {
         m_socket->disconnect(this);
+        if (m_writes)
+            m_writes->removeEventFilter(this);
+        m_writes = nullptr;
         m_connections->give(m_request.url, std::exchange(m_socket, nullptr));
         return;
     }
@@ -346,6 +522,9 @@ void HubExchange::release() {
 }
 
 void HubExchange::closeSocket() {
+    if (m_writes)
+        m_writes->removeEventFilter(this);
+    m_writes = nullptr;
     if (m_socket)
         HubConnections::discard(std::exchange(m_socket, nullptr), this);
 }

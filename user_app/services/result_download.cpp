@@ -1,15 +1,11 @@
 #include "services/result_download.h"
 
-#include "services/hub_transport.h"
+#include "services/hub_exchange.h"
 
-#include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <filesystem>
@@ -19,9 +15,6 @@
 namespace {
 
 constexpr int kHttpOk = 200;
-// How much of the body the network layer holds before it stops reading from the socket: the
-// download's memory stays this small whatever the result's size.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 const QString invalidName = QStringLiteral("Invalid file name from hub");
 
@@ -64,14 +57,11 @@ std::filesystem::path fsPath(const QString& path) {
 
 // The temporary file of one download: created when the answer turns out to be a 200, filled as
 // the body arrives, renamed over the target by commit(). Removed when it was not committed.
-class PartFile : public QObject {
+class PartFile final : public HubExchange::BodySink {
 public:
-    PartFile(QNetworkReply* reply, QString path, ResultDownload::Progress progress)
-        : m_reply(reply)
-        , m_file(std::move(path))
-        , m_progress(std::move(progress)) {
-        connect(reply, &QNetworkReply::readyRead, this, &PartFile::take);
-    }
+    PartFile(QString path, ResultDownload::Progress progress)
+        : m_file(std::move(path))
+        , m_progress(std::move(progress)) {}
 
     ~PartFile() override {
         if (m_created && !m_committed) {
@@ -83,45 +73,41 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
 
-    // Saves what has arrived; the first time, only after the status said 200.
-    void take() {
-        if (m_stopped || !m_reply)
-            return;
-        if (!m_created) {
-            const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (!status.isValid())
-                return;
-            if (status.toInt() != kHttpOk) {
-                m_refusedStatus = status.toInt();
-                return stop(); // the body of a refusal is not read
-            }
-            if (!create())
-                return stop();
-        }
-        const QByteArray chunk = m_reply->readAll();
-        if (m_file.write(chunk) != chunk.size()) {
-            m_failure = m_file.errorString();
-            return stop();
-        }
-        m_written += chunk.size();
-        if (m_progress && !chunk.isEmpty())
-            m_progress(m_written);
+    // The body of a refusal is not read. A file that cannot be made fails the download at the
+    // first bytes, or at commit().
+    bool begin(int status) override {
+        if (status != kHttpOk)
+            return false;
+        create();
+        return true;
     }
 
-    [[nodiscard]] qint64 written() const { return m_written; }
-    // The status other than 200 that stopped the download; 0 while none did.
-    [[nodiscard]] int refusedStatus() const { return m_refusedStatus; }
-    // Why the file could not be written; empty while it could.
-    [[nodiscard]] const QString& failure() const { return m_failure; }
+    bool take(QByteArrayView bytes) override {
+        if (!m_created)
+            return false;
+        if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
+            m_failure = m_file.errorString();
+            return false;
+        }
+        m_written += bytes.size();
+        if (m_progress)
+            m_progress(m_written);
+        return true;
+    }
+
+    [[nodiscard]] QString failure() const override {
+        return QStringLiteral("Could not write in %1: %2")
+            .arg(QDir::toNativeSeparators(QFileInfo(m_file.fileName()).absolutePath()), m_failure);
+    }
 
     // Closes the file and renames it over `target`, replacing a file of that name.
     void commit(const QString& target) {
         if (!m_created && !create())
-            throw FileError(writeFailure());
+            throw FileError(failure());
         m_file.close();
         if (m_file.error() != QFileDevice::NoError) {
             m_failure = m_file.errorString();
-            throw FileError(writeFailure());
+            throw FileError(failure());
         }
         std::error_code error;
         std::filesystem::rename(fsPath(m_file.fileName()), fsPath(target), error);
@@ -130,11 +116,6 @@ public:
                                 .arg(QDir::toNativeSeparators(target),
                                      QString::fromLocal8Bit(error.message())));
         m_committed = true;
-    }
-
-    [[nodiscard]] QString writeFailure() const {
-        return QStringLiteral("Could not write in %1: %2")
-            .arg(QDir::toNativeSeparators(QFileInfo(m_file.fileName()).absolutePath()), m_failure);
     }
 
 private:
@@ -151,21 +132,11 @@ private:
         return true;
     }
 
-    // Ends the exchange. Queued: aborting finishes the reply at once, which would resume the
-    // download, and end this object, inside this call.
-    void stop() {
-        m_stopped = true;
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
-
-    QPointer<QNetworkReply> m_reply;
     QFile m_file;
     ResultDownload::Progress m_progress;
     qint64 m_written = 0;
-    int m_refusedStatus = 0;
-    QString m_failure;
+    QString m_failure; // why the file could not be written
     bool m_created = false;
-    bool m_stopped = false;
     bool m_committed = false;
 };
 
@@ -220,35 +191,14 @@ QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QS
         api.urlFor(QStringLiteral("/api/pdf/download/") + QString::fromLatin1(tokenSegment(token)));
     const QString target = folder + QLatin1Char('/') + name;
 
-    const HubTransport::ManagerPtr manager = HubTransport::newManager();
-    QNetworkReply* reply = manager->get(HubTransport::newRequest(url, api.authorization()));
-    reply->setReadBufferSize(kReadBufferBytes);
-    PartFile part(reply, folder + QLatin1Char('/') + partName(name), std::move(progress));
-
-    co_await reply;
-    part.take(); // whatever arrived with the end of the answer
-    if (!part.failure().isEmpty())
-        throw FileError(part.writeFailure());
-    // A refusal that stopped the download ends it with its status; otherwise the answer tells:
-    // no answer, a redirect to another server, or a connection that broke in the body.
-    const bool stopped =
-        part.refusedStatus() != 0 && reply->error() == QNetworkReply::OperationCanceledError;
-    const int status = stopped ? part.refusedStatus() : HubTransport::answerStatus(*reply);
-    if (status != kHttpOk)
-        throw DownloadError(QStringLiteral("Download failed (%1)").arg(status));
-    if (reply->error() != QNetworkReply::NoError)
-        throw NetworkError(reply->errorString(), reply->error());
-
-    // The network layer fails a body cut short of its Content-Length; a result saved short would
-    // be worse than none, so the count is held to it here as well.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool decoded = !reply->rawHeader(QByteArrayLiteral("Content-Encoding")).isEmpty();
-    if (length.isValid() && !decoded && length.toLongLong() != part.written())
-        throw NetworkError(QStringLiteral("The download of %1 broke off after %2 of %3 bytes.")
-                               .arg(name)
-                               .arg(part.written())
-                               .arg(length.toLongLong()),
-                           QNetworkReply::RemoteHostClosedError);
+    // The body goes to the file as it arrives; a body cut short, or shorter than its length, ends
+    // the exchange without an answer.
+    PartFile part(folder + QLatin1Char('/') + partName(name), std::move(progress));
+    HubExchange::Request request{
+        .method = "GET", .url = url, .headers = api.authorization(), .sink = &part};
+    const HubExchange::Answer answer = co_await HubExchange::run(std::move(request));
+    if (answer.status != kHttpOk)
+        throw DownloadError(QStringLiteral("Download failed (%1)").arg(answer.status));
     part.commit(target);
     co_return target;
 }

@@ -251,6 +251,13 @@ private Q_SLOTS:
                                 : QJsonObject());
             }
         }
+        // The reason phrase that the server sent words a status that the hub did not.
+        QTest::newRow("429, page, its own reason")
+            << FakeHub::Reply{.status = 429,
+                              .body = "<html>slow down</html>",
+                              .reason = "Slow Down"}
+            << "api"
+            << "The hub answered 429 Slow Down" << false << QJsonObject();
         // Decoded on a thread of its own, the same.
         QTest::newRow("502, 2 MiB page")
             << FakeHub::Reply{.status = 502, .body = QByteArray(2 << 20, 'x')} << "network"

@@ -154,7 +154,7 @@ private Q_SLOTS:
             << AppScreen::connect << "Could not connect: Database is locked" << true;
         QTest::newRow("not the hub's answer")
             << FakeHub::Reply::json(200, "<html></html>") << true << AppScreen::connect
-            << "Could not connect: The hub's answer is not valid JSON (illegal number)." << true;
+            << "Could not connect: Invalid response from server" << true;
     }
     void nextStartResumes() {
         QFETCH(FakeHub::Reply, answer);

@@ -316,8 +316,8 @@ void FakeHub::dispatch(QTcpSocket* socket, Reply reply) {
 }
 
 void FakeHub::send(QTcpSocket* socket, const Reply& reply) {
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                      (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
     for (const auto& [name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
     const qint64 length = reply.contentLength.value_or(reply.body.size());

@@ -46,7 +46,8 @@ public:
 
         int status = 200;
         QByteArray body = QByteArrayLiteral("{}");
-        Headers headers; // sent besides Content-Length and Connection
+        Headers headers;   // sent besides Content-Length and Connection
+        QByteArray reason; // the status line's reason phrase; empty: the status's usual one
         int delayMs = 0;
         Mode mode = Mode::Full;
         qint64 cutOffAfter = 0; // CutOff and Stall: the body bytes sent

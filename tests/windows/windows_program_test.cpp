@@ -313,12 +313,12 @@ void WindowsProgramTest::signsInByKeyboard() {
 void WindowsProgramTest::deletesAFileByKeyboard() {
     QVERIFY(program_);
     const QRect area = waitForWindow();
-    // Tab through the bar's three buttons, the search, the upload area, the chips and the three
+    // Tab through the bar's four buttons, the search, the upload area, the chips and the three
     // tabs to the file list, whose first card Space opens; its sheet's sixth entry is Delete.
     // Each key's work is done before the next is read: the sheet and the confirmation take the
     // keys as they open.
     const QList<uint32_t> dashboard = display_.pixels(area);
-    QVERIFY(display_.type(QString(11, '\t') + ' ' + QString(5, '\t')));
+    QVERIFY(display_.type(QString(12, '\t') + ' ' + QString(5, '\t')));
     QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
     QVERIFY(screenshot(area, "4-action-sheet"));
     // The confirmation: Cancel has the keys, Delete is next.
@@ -371,7 +371,7 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     if (QTest::currentTestFailed())
         return;
     const QList<uint32_t> dashboard = display_.pixels(area);
-    QVERIFY(display_.type(QString(17, '\t') + ' '));
+    QVERIFY(display_.type(QString(18, '\t') + ' '));
     QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
     QVERIFY(screenshot(area, "5-pdf-tools"));
     stopProgram(run);

@@ -58,10 +58,12 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback,
 // throws as HubExchange::answer() does, and as decodeAnswer does for what the answer says.
 QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
                                   std::shared_ptr<HubConnections> connections) {
-    const AnswerSource source{.host = request.url.host()};
+    AnswerSource source{.host = request.url.host()};
     HubExchange::Answer answer =
         co_await HubExchange::run(std::move(request), std::move(connections));
-    co_return co_await decode(answer.status, std::move(answer.body), requestFailed, source);
+    source.reason = answer.reason;
+    co_return co_await decode(answer.status, std::move(answer.body), requestFailed,
+                              std::move(source));
 }
 
 // Scheme, host and port, with the scheme's own port for an address that names none.
@@ -191,7 +193,7 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     HubUpload::Answer answer = co_await HubUpload::post(url, uploadHeaders, std::move(body),
                                                         std::move(options.onProgress));
     // Built before the co_await: GCC 12 mishandles a braced temporary passed in one.
-    AnswerSource source{.host = url.host()};
+    AnswerSource source{.host = url.host(), .reason = answer.reason};
     co_return co_await decode(answer.status, std::move(answer.body), uploadFailed,
                               std::move(source));
 }

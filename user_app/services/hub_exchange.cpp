@@ -358,7 +358,8 @@ bool HubExchange::sinkBody() {
     if (!m_sinking) {
         m_sinking = true;
         if (!m_request.sink->begin(m_answer->status())) {
-            finish({.kind = Outcome::Kind::Answer, .answer = {.status = m_answer->status()}});
+            finish({.kind = Outcome::Kind::Answer,
+                    .answer = {.status = m_answer->status(), .reason = m_answer->reason()}});
             return false;
         }
     }
@@ -400,7 +401,7 @@ void HubExchange::settle(bool closed) {
             // verdict stands, with what arrived of its body.
             if (m_answeredEarly && headArrived && m_answer->status() >= 400) {
                 finish({.kind = Outcome::Kind::Answer,
-                        .answer = {m_answer->status(), m_answer->body()}});
+                        .answer = {m_answer->status(), m_answer->body(), m_answer->reason()}});
                 return;
             }
             failNetwork(NetworkError::Reason::Closed, QStringLiteral("Connection closed"));
@@ -423,7 +424,8 @@ void HubExchange::settle(bool closed) {
         follow(location, status);
         return;
     }
-    finish({.kind = Outcome::Kind::Answer, .answer = {status, m_answer->body()}});
+    finish(
+        {.kind = Outcome::Kind::Answer, .answer = {status, m_answer->body(), m_answer->reason()}});
 }
 
 // The same request again at `location`, if it is on the hub; 307 and 308 send the body again,

@@ -66,6 +66,7 @@ public:
     struct Answer {
         int status = 0;
         QByteArray body;
+        QByteArray reason; // the status line's reason phrase, as sent
     };
 
     // How it ended; see answer().

@@ -1,12 +1,20 @@
 #include "database.h"
 
+#include "disk.h"
+#include "refusal.h"
+
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
+// A write that found the disk full is answered as such; SQLite reports a full quota as an I/O
+// error.
 [[noreturn]] void fail(sqlite3* db, const char* what) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    if (code == SQLITE_FULL || (code == SQLITE_IOERR && disk::isNoSpace(sqlite3_system_errno(db))))
+        throw diskFull();
     throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
@@ -99,7 +107,17 @@ Database::Database(const QString& path) {
         throw std::runtime_error("opening " + path.toStdString() + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    execute("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    try {
+        // A commit is on the device before it returns (FULL: the log is flushed at every commit,
+        // which NORMAL leaves to the next checkpoint), and a read never needs room on the disk.
+        execute("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY;");
+        Statement mode(m_db, "PRAGMA journal_mode = WAL");
+        if (!mode.step() || mode.text(0) != QStringLiteral("wal"))
+            throw std::runtime_error("opening " + path.toStdString() + ": no write-ahead log");
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        throw;
+    }
 }
 
 Database::~Database() {
@@ -107,12 +125,8 @@ Database::~Database() {
 }
 
 void Database::execute(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown error";
-        sqlite3_free(message);
-        throw std::runtime_error("running SQL: " + text);
-    }
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(m_db, "running SQL");
 }
 
 std::int64_t Database::lastInsertId() const {

@@ -55,15 +55,35 @@ void sendFile(httplib::Response& res, const OpenedFile& file) {
     res.status = 200;
     res.set_header("Content-Disposition", attachmentHeader(file.filename));
     const std::shared_ptr<QFile> source = file.file;
-    res.set_content_provider(
-        static_cast<std::size_t>(source->size()), file.mimeType.toStdString(),
-        [source](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            if (!source->seek(static_cast<qint64>(offset)))
-                return false;
-            const QByteArray chunk =
-                source->read(static_cast<qint64>(std::min(length, kChunkSize)));
-            return !chunk.isEmpty() && sink.write(chunk.constData(), chunk.size());
-        });
+    const auto size = static_cast<std::size_t>(source->size());
+    // Whether the last byte went out: httplib's own flag for the releaser is never set.
+    const auto whole = std::make_shared<bool>(false);
+    const auto provide = [source, size, whole, lastBytesGoing = file.lastBytesGoing](
+                             std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        if (!source->seek(static_cast<qint64>(offset)))
+            return false;
+        const QByteArray chunk = source->read(static_cast<qint64>(std::min(length, kChunkSize)));
+        const bool last = offset + static_cast<std::size_t>(chunk.size()) == size;
+        if (last && lastBytesGoing)
+            lastBytesGoing();
+        const bool written = !chunk.isEmpty() && sink.write(chunk.constData(), chunk.size());
+        *whole = last && written;
+        return written;
+    };
+    if (!file.sent) {
+        res.set_content_provider(size, file.mimeType.toStdString(), provide);
+        return;
+    }
+    // Told once the answer is over, however it ended; it runs where nothing may throw.
+    res.set_content_provider(size, file.mimeType.toStdString(), provide,
+                             [whole, sent = file.sent](bool) {
+                                 try {
+                                     sent(*whole);
+                                 } catch (const std::exception& error) {
+                                     printLine(QStringLiteral("Cannot spend a PDF result: %1")
+                                                   .arg(QString::fromLocal8Bit(error.what())));
+                                 }
+                             });
 }
 
 QJsonObject parseJsonBody(std::string_view body) {

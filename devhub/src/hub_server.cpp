@@ -161,6 +161,8 @@ void HubServer::receiving(const char* pattern, UploadHandler handler) {
             Caller caller;
             try {
                 caller = callerOf(req);
+                // A full disk takes no upload; it is refused before any part is written.
+                m_store.requireRoom();
             } catch (const Refusal&) {
                 // Read past the body first: a connection closed on unread bytes can lose the
                 // answer. A body that cannot be read is answered for that, as any other.

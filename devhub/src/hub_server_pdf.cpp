@@ -1,6 +1,7 @@
 #include "hub_http.h"
 #include "hub_server.h"
 #include "refusal.h"
+#include "store_space.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -13,8 +14,11 @@ namespace {
 // A folder of its own for one job under the store's work folder, removed with everything in it.
 QTemporaryDir jobFolder(const HubStore& store) {
     QTemporaryDir folder(QDir(store.workDir()).filePath(QStringLiteral("job-XXXXXX")));
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        if (roomIsShort(store.workDir()))
+            throw diskFull();
         throw std::runtime_error("cannot create a work folder");
+    }
     return folder;
 }
 
@@ -101,10 +105,11 @@ void HubServer::addPdfRoutes() {
                               qint64{m_store.downloadLifetime().count()}}});
     });
 
-    // The token in the path is the single-use key; the bearer token must be its owner's.
+    // The token in the path is the key, spent by the first download that goes out whole; the
+    // bearer token must be its owner's.
     signedIn(Method::Get, "/api/pdf/download/([A-Za-z0-9_-]+)",
              [this](const httplib::Request& req, httplib::Response& res, const Caller& caller) {
                  sendFile(res,
-                          m_store.takeDownload(caller, QString::fromStdString(req.matches[1])));
+                          m_store.openDownload(caller, QString::fromStdString(req.matches[1])));
              });
 }

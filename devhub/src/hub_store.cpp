@@ -3,10 +3,13 @@
 #include "hub_store.h"
 
 #include "hub_store_detail.h"
+#include "refusal.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -77,11 +80,11 @@ CREATE INDEX IF NOT EXISTS shares_by_user ON shares (user_id);
 CREATE INDEX IF NOT EXISTS notifications_by_user ON notifications (user_id);
 )sql";
 
-// The database file inside the data folder, which is created first.
-QString databasePath(const QString& dataDir) {
+// The data folder, created first.
+QString createdFolder(const QString& dataDir) {
     if (!QDir().mkpath(dataDir))
         throw std::runtime_error("cannot create " + dataDir.toStdString());
-    return QDir(dataDir).filePath(QStringLiteral("hub.sqlite3"));
+    return dataDir;
 }
 
 } // namespace
@@ -125,27 +128,68 @@ std::shared_ptr<QFile> openForReading(const QString& path) {
     return file;
 }
 
+void requireDone(disk::Outcome outcome, const char* what) {
+    if (outcome == disk::Outcome::NoSpace)
+        throw diskFull();
+    if (outcome != disk::Outcome::Done)
+        throw std::runtime_error(std::string("cannot ") + what);
+}
+
 UncommittedFiles::~UncommittedFiles() {
     for (const QString& path : m_paths)
         QFile::remove(path);
 }
 
+void UncommittedFiles::commit(Database::Transaction& transaction) {
+    if (!m_paths.empty() && !disk::syncFolder(m_folder))
+        throw std::runtime_error("cannot flush " + m_folder.toStdString());
+    transaction.commit();
+    m_paths.clear();
+}
+
 } // namespace store_detail
 
 HubStore::HubStore(const QString& dataDir, std::chrono::seconds downloadLifetime, HubClock clock)
-    : m_dir(dataDir)
+    : m_dir(createdFolder(dataDir))
     , m_downloadLifetime(downloadLifetime)
     , m_clock(std::move(clock))
-    , m_db(databasePath(dataDir)) {
+    , m_space(m_dir.filePath(QStringLiteral("reserve")))
+    , m_db(m_dir.filePath(QStringLiteral("hub.sqlite3"))) {
     for (const QString& sub : {filesDir(), resultsDir(), workDir()}) {
         if (!QDir().mkpath(sub))
             throw std::runtime_error("cannot create " + sub.toStdString());
     }
     m_db.execute(kSchema);
+    if (!disk::syncFolder(m_dir.path()))
+        throw std::runtime_error("cannot flush " + m_dir.path().toStdString());
     // Work left behind by a run that stopped in the middle of a job.
     QDir(workDir()).removeRecursively();
     QDir().mkpath(workDir());
+    // A run that stopped between writing a file and committing its record, or between removing
+    // a record and its file, left a file that nothing names.
+    m_orphansRemoved = removeUnnamed(filesDir(), "SELECT stored_name FROM files") +
+                       removeUnnamed(resultsDir(), "SELECT stored_name FROM downloads");
     sweepExpiredDownloads();
+    m_space.refill();
+}
+
+int HubStore::removeUnnamed(const QString& folder, const char* namedIn) {
+    QSet<QString> named;
+    Statement query = m_db.prepare(namedIn);
+    while (query.step())
+        named.insert(query.text(0));
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!named.contains(name) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+void HubStore::requireRoom() {
+    std::scoped_lock lock(m_mutex);
+    m_space.requireRoom();
 }
 
 QString HubStore::now() const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "database.h"
+#include "disk.h"
 #include "file_record.h"
+#include "store_space.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -49,6 +52,10 @@ struct OpenedFile {
     std::shared_ptr<QFile> file;
     QString filename;
     QString mimeType;
+    // For a PDF result, which is spent once one download of it went out whole: told just before
+    // its last bytes are written, and once the answer is over, whether they all were.
+    std::function<void()> lastBytesGoing;
+    std::function<void(bool whole)> sent;
 };
 
 // The current time, for every expiry and lock-out of the hub; tests move their own.
@@ -66,6 +73,11 @@ public:
     [[nodiscard]] bool isEmpty();
     // An office exists once it has an administrator.
     [[nodiscard]] bool isInitialized();
+    // Stored files and results that no record named when the store opened (left by a run that
+    // stopped between a file and its record), which were removed then.
+    [[nodiscard]] int orphansRemoved() const { return m_orphansRemoved; }
+    // Throws 507 when the disk has no room for a write that adds to the store.
+    void requireRoom();
 
     // Sign-in.
     [[nodiscard]] QJsonObject lookupInvite(const QString& inviteCode);
@@ -110,11 +122,12 @@ public:
     void deleteNotification(const Caller& caller, std::int64_t notificationId);
 
     // Results of the PDF tools. A file produced under workDir() moves into the store and is handed
-    // out under a token that works once, for the same user, until it expires.
+    // out under a token for the same user, until it expires or one download of it went out whole
+    // (a download cut short can be made again).
     [[nodiscard]] QString workDir() const { return m_dir.filePath(QStringLiteral("work")); }
     [[nodiscard]] QString issueDownload(const Caller& caller, const QString& producedPath,
                                         const QString& filename);
-    [[nodiscard]] OpenedFile takeDownload(const Caller& caller, const QString& token);
+    [[nodiscard]] OpenedFile openDownload(const Caller& caller, const QString& token);
     [[nodiscard]] std::chrono::seconds downloadLifetime() const { return m_downloadLifetime; }
     void sweepExpiredDownloads();
 
@@ -159,20 +172,34 @@ private:
                                                       std::optional<std::int64_t> argument = {});
     [[nodiscard]] QJsonObject folderRecord(std::int64_t ownerId, std::int64_t folderId);
     [[nodiscard]] QJsonArray breadcrumbOf(const Caller& caller, std::int64_t folderId);
-    // Writes a stored file under a new name with `write` (false: it could not) and adds its
-    // record. The file joins `written`, which removes it again unless the transaction commits.
-    [[nodiscard]] std::int64_t storeFile(store_detail::UncommittedFiles& written,
-                                         std::int64_t ownerId, std::optional<std::int64_t> folderId,
-                                         const QString& filename, const QString& createdAt,
-                                         const std::function<bool(const QString& path)>& write);
+    // Writes a stored file under a new name with `write`, which leaves its bytes on the device,
+    // and adds its record. The file joins `written`, which removes it again unless the
+    // transaction commits through it.
+    [[nodiscard]] std::int64_t
+    storeFile(store_detail::UncommittedFiles& written, std::int64_t ownerId,
+              std::optional<std::int64_t> folderId, const QString& filename,
+              const QString& createdAt,
+              const std::function<disk::Outcome(const QString& path)>& write);
     void notify(std::int64_t userId, const QString& type, const QString& title,
                 const std::optional<QString>& body, std::optional<std::int64_t> fileId);
     [[nodiscard]] QString filesDir() const { return m_dir.filePath(QStringLiteral("files")); }
     [[nodiscard]] QString resultsDir() const { return m_dir.filePath(QStringLiteral("results")); }
+    // Removes the files of `folder` that `namedIn` (a query of stored names) does not name.
+    [[nodiscard]] int removeUnnamed(const QString& folder, const char* namedIn);
+    // The end of a download of the result under `digest` (see OpenedFile); `wasEnding` once its
+    // last bytes were going.
+    void resultLastBytesGoing(const QByteArray& digest);
+    void resultSent(const QByteArray& digest, bool wasEnding, bool whole);
 
     QDir m_dir;
     std::chrono::seconds m_downloadLifetime;
     HubClock m_clock;
     std::mutex m_mutex;
+    StoreSpace m_space;
     Database m_db;
+    int m_orphansRemoved = 0;
+    // Results whose last bytes are being written, by token digest (counted: two downloads of one
+    // result may end at once). A request for one waits to learn whether they went out.
+    std::map<QByteArray, int> m_resultsEnding;
+    std::condition_variable m_resultEnded;
 };

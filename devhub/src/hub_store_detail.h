@@ -3,6 +3,7 @@
 // What the store's parts share: the file record as one caller may see it, and the conversions
 // of stored values into answers. Internal to the store.
 
+#include "disk.h"
 #include "hub_store.h"
 
 #include <QFile>
@@ -39,20 +40,29 @@ namespace store_detail {
 [[nodiscard]] QJsonValue optionalText(const std::optional<QString>& text);
 // A stored file opened for sending back; throws when it cannot be opened.
 [[nodiscard]] std::shared_ptr<QFile> openForReading(const QString& path);
+// Throws for a write that did not go through: 507 for a full disk, else a failure that says
+// `what` could not be done.
+void requireDone(disk::Outcome outcome, const char* what);
 
-// Stored files written inside a transaction. They are removed again unless kept once the
-// transaction committed, so that a rollback leaves no file without its record.
+// Stored files written inside a transaction, each already flushed to the device. They are
+// removed again unless the transaction commits through commit(), so that a rollback leaves no
+// file without its record.
 class UncommittedFiles {
 public:
-    UncommittedFiles() = default;
+    // The files go into `folder`.
+    explicit UncommittedFiles(QString folder)
+        : m_folder(std::move(folder)) {}
     ~UncommittedFiles();
     UncommittedFiles(const UncommittedFiles&) = delete;
     UncommittedFiles& operator=(const UncommittedFiles&) = delete;
 
     void add(const QString& path) { m_paths.push_back(path); }
-    void keep() noexcept { m_paths.clear(); }
+    // Flushes the folder's entries, so that every file is on the device under its name before
+    // a record names it, then commits and keeps the files.
+    void commit(Database::Transaction& transaction);
 
 private:
+    QString m_folder;
     std::vector<QString> m_paths;
 };
 

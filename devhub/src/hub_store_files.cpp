@@ -6,13 +6,13 @@
 #include "secrets.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <map>
 #include <string>
 
 using store_detail::mimeTypeFor;
 using store_detail::openForReading;
 using store_detail::optionalId;
+using store_detail::requireDone;
 using store_detail::UncommittedFiles;
 
 namespace {
@@ -60,11 +60,6 @@ QJsonArray jsonArray(const std::vector<FileRecord>& records) {
     for (const FileRecord& record : records)
         array.append(record.toJson());
     return array;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
 } // namespace
@@ -279,6 +274,7 @@ QJsonObject HubStore::createFolder(const Caller& caller, const QString& name,
     if (existing.integer(0) > 0)
         throw Refusal(409,
                       QStringLiteral("A folder named \"%1\" already exists here").arg(cleaned));
+    m_space.requireRoom();
     m_db.prepare("INSERT INTO folders (owner_id, parent_id, name, created_at) VALUES (?, ?, ?, ?)")
         .bindAll(caller.id, parentId, cleaned, now())
         .run();
@@ -293,6 +289,7 @@ QJsonObject HubStore::moveFile(const Caller& caller, std::int64_t fileId,
         throw Refusal(403, QStringLiteral("Only the file's owner can move it"));
     if (folderId)
         (void)folderRecord(caller.id, *folderId); // the caller's own folder, or 404
+    m_space.requireRoom();
     m_db.prepare("UPDATE files SET folder_id = ? WHERE id = ?").bindAll(folderId, fileId).run();
     return fileRecords(caller, "f.id = ?2", fileId).at(0).toJson();
 }
@@ -306,21 +303,22 @@ void HubStore::deleteFile(const Caller& caller, std::int64_t fileId) {
         throw Refusal(
             409,
             QStringLiteral("\"%1\" is being edited by %2").arg(file.filename, file.lockedByName));
-    m_db.prepare("DELETE FROM files WHERE id = ?").bindAll(fileId).run();
-    QFile::remove(QDir(filesDir()).filePath(file.storedName));
+    // A full disk still takes a delete, which makes room. The file goes once the record's
+    // removal is committed: a crash in between leaves an orphan, which the next start removes.
+    m_space.usingReserve([&] {
+        m_db.prepare("DELETE FROM files WHERE id = ?").bindAll(fileId).run();
+        QFile::remove(QDir(filesDir()).filePath(file.storedName));
+    });
 }
 
 std::int64_t HubStore::storeFile(UncommittedFiles& written, std::int64_t ownerId,
                                  std::optional<std::int64_t> folderId, const QString& filename,
                                  const QString& createdAt,
-                                 const std::function<bool(const QString& path)>& write) {
+                                 const std::function<disk::Outcome(const QString& path)>& write) {
     const QString storedName = secrets::newStoredName();
     const QString path = QDir(filesDir()).filePath(storedName);
-    if (!write(path)) {
-        QFile::remove(path);
-        throw std::runtime_error("cannot write a stored file");
-    }
     written.add(path);
+    requireDone(write(path), "write a stored file");
     m_db.prepare("INSERT INTO files (owner_id, folder_id, filename, stored_name, file_size, "
                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
         .bindAll(ownerId, folderId, filename, storedName, std::int64_t{QFileInfo(path).size()},
@@ -336,20 +334,21 @@ QJsonArray HubStore::upload(const Caller& caller, const std::vector<ReceivedFile
     std::scoped_lock lock(m_mutex);
     if (folderId)
         (void)folderRecord(caller.id, *folderId); // the caller's own folder, or 404
+    m_space.requireRoom();
     Database::Transaction transaction(m_db);
-    UncommittedFiles written;
+    UncommittedFiles written(filesDir());
     const QString createdAt = now();
     std::vector<std::int64_t> ids;
     for (const ReceivedFile& file : files) {
         QString name = cleanName(file.name);
         if (name.isEmpty())
             name = QStringLiteral("unnamed");
+        // The part reached the device as it was received; the move keeps its bytes.
         ids.push_back(
             storeFile(written, caller.id, folderId, name, createdAt,
-                      [&file](const QString& path) { return QFile::rename(file.path, path); }));
+                      [&file](const QString& path) { return disk::rename(file.path, path); }));
     }
-    transaction.commit();
-    written.keep();
+    written.commit(transaction);
     QJsonArray records;
     for (const std::int64_t id : ids)
         records.append(fileRecords(caller, "f.id = ?2", id).at(0).toJson());
@@ -372,6 +371,7 @@ QJsonObject HubStore::setLocked(const Caller& caller, std::int64_t fileId, bool 
         if (file.lockedByOtherThan(caller))
             throw Refusal(409, QStringLiteral("\"%1\" is being edited by %2")
                                    .arg(file.filename, file.lockedByName));
+        m_space.requireRoom();
         m_db.prepare("UPDATE files SET locked_by = ? WHERE id = ?")
             .bindAll(caller.id, fileId)
             .run();
@@ -380,6 +380,7 @@ QJsonObject HubStore::setLocked(const Caller& caller, std::int64_t fileId, bool 
         if (file.lockedByOtherThan(caller) && !file.ownedBy(caller))
             throw Refusal(403, QStringLiteral("\"%1\" is being edited by %2")
                                    .arg(file.filename, file.lockedByName));
+        m_space.requireRoom();
         m_db.prepare("UPDATE files SET locked_by = NULL WHERE id = ?").bindAll(fileId).run();
     }
     return fileRecords(caller, "f.id = ?2", fileId).at(0).toJson();
@@ -398,11 +399,12 @@ std::int64_t HubStore::addFile(std::int64_t ownerId, std::optional<std::int64_t>
                                const QString& filename, const QByteArray& bytes,
                                const QString& createdAt) {
     std::scoped_lock lock(m_mutex);
-    UncommittedFiles written;
+    Database::Transaction transaction(m_db);
+    UncommittedFiles written(filesDir());
     const std::int64_t id =
         storeFile(written, ownerId, folderId, filename, createdAt,
-                  [&bytes](const QString& path) { return writeFile(path, bytes); });
-    written.keep();
+                  [&bytes](const QString& path) { return disk::writeFile(path, bytes); });
+    written.commit(transaction);
     return id;
 }
 

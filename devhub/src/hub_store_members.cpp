@@ -60,10 +60,13 @@ void HubStore::setPassword(const QString& inviteCode, const QString& password) {
     }
     const QString hash = secrets::hashPassword(password); // slow on purpose: outside the lock
     std::scoped_lock lock(m_mutex);
-    m_db.prepare("UPDATE users SET password_hash = ?, password_is_seeded = 0 "
-                 "WHERE id = ? AND password_hash IS NULL")
-        .bindAll(hash, userId)
-        .run();
+    // The first sign-in of a member: it works on a full disk too.
+    m_space.usingReserve([&] {
+        m_db.prepare("UPDATE users SET password_hash = ?, password_is_seeded = 0 "
+                     "WHERE id = ? AND password_hash IS NULL")
+            .bindAll(hash, userId)
+            .run();
+    });
     if (m_db.changes() == 0)
         throw Refusal(409, QStringLiteral("A password is already set. Sign in instead."));
 }
@@ -81,12 +84,17 @@ QJsonObject HubStore::login(const QString& inviteCode, const QString& password) 
 
     const QString token = secrets::newToken();
     std::scoped_lock lock(m_mutex);
-    m_db.prepare("DELETE FROM sessions WHERE expires_at <= ?").bindAll(unixNow()).run();
-    m_db.prepare("INSERT INTO sessions (token_digest, user_id, created_at, expires_at) "
-                 "VALUES (?, ?, ?, ?)")
-        .bindAll(secrets::tokenDigest(token), user.id, now(),
-                 unixNow() + std::chrono::seconds(kSessionLifetime).count())
-        .run();
+    // A session is a row of under a hundred bytes: a full disk lets it in from the reserve.
+    m_space.usingReserve([&] {
+        Database::Transaction transaction(m_db);
+        m_db.prepare("DELETE FROM sessions WHERE expires_at <= ?").bindAll(unixNow()).run();
+        m_db.prepare("INSERT INTO sessions (token_digest, user_id, created_at, expires_at) "
+                     "VALUES (?, ?, ?, ?)")
+            .bindAll(secrets::tokenDigest(token), user.id, now(),
+                     unixNow() + std::chrono::seconds(kSessionLifetime).count())
+            .run();
+        transaction.commit();
+    });
     Statement query =
         m_db.prepare("SELECT username, display_name, role, office_id FROM users WHERE id = ?");
     query.bindAll(user.id).step();
@@ -128,6 +136,7 @@ void HubStore::changePassword(const Caller& caller, const QString& current, cons
         throw Refusal(400, QStringLiteral("Current password is incorrect"));
     const QString hash = secrets::hashPassword(next);
     std::scoped_lock lock(m_mutex);
+    m_space.requireRoom();
     Database::Transaction transaction(m_db);
     m_db.prepare("UPDATE users SET password_hash = ?, password_is_seeded = 0 WHERE id = ?")
         .bindAll(hash, caller.id)

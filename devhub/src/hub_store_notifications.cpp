@@ -41,6 +41,7 @@ QJsonObject HubStore::notifications(const Caller& caller) {
 
 void HubStore::markRead(const Caller& caller, std::int64_t notificationId) {
     std::scoped_lock lock(m_mutex);
+    m_space.requireRoom();
     m_db.prepare("UPDATE notifications SET is_read = 1 WHERE id = ? AND user_id = ?")
         .bindAll(notificationId, caller.id)
         .run();
@@ -50,6 +51,7 @@ void HubStore::markRead(const Caller& caller, std::int64_t notificationId) {
 
 int HubStore::markAllRead(const Caller& caller) {
     std::scoped_lock lock(m_mutex);
+    m_space.requireRoom();
     m_db.prepare("UPDATE notifications SET is_read = 1 WHERE user_id = ? AND is_read <> 1")
         .bindAll(caller.id)
         .run();
@@ -58,9 +60,11 @@ int HubStore::markAllRead(const Caller& caller) {
 
 void HubStore::deleteNotification(const Caller& caller, std::int64_t notificationId) {
     std::scoped_lock lock(m_mutex);
-    m_db.prepare("DELETE FROM notifications WHERE id = ? AND user_id = ?")
-        .bindAll(notificationId, caller.id)
-        .run();
+    m_space.usingReserve([&] {
+        m_db.prepare("DELETE FROM notifications WHERE id = ? AND user_id = ?")
+            .bindAll(notificationId, caller.id)
+            .run();
+    });
     if (m_db.changes() == 0)
         throw Refusal(404, QStringLiteral("Notification not found"));
 }

@@ -22,6 +22,7 @@ QJsonObject HubStore::share(const Caller& caller, std::int64_t fileId, std::int6
     if (targetUserId == caller.id)
         throw Refusal(400, QStringLiteral("You cannot share a file with yourself"));
 
+    m_space.requireRoom();
     Database::Transaction transaction(m_db);
     m_db.prepare("INSERT INTO shares (file_id, user_id, permission_type, shared_by, created_at) "
                  "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (file_id, user_id) "
@@ -63,16 +64,16 @@ QJsonObject HubStore::sendByOfficeId(const Caller& caller, std::int64_t fileId,
 
     // The recipient gets a copy of their own, at the top of their files.
     const QString source = QDir(filesDir()).filePath(file.storedName);
+    m_space.requireRoom();
     Database::Transaction transaction(m_db);
-    store_detail::UncommittedFiles written;
+    store_detail::UncommittedFiles written(filesDir());
     const std::int64_t copyId =
         storeFile(written, targetId, std::nullopt, file.filename, now(),
-                  [&source](const QString& path) { return QFile::copy(source, path); });
+                  [&source](const QString& path) { return disk::copyFile(source, path); });
     notify(targetId, QStringLiteral("file_received"),
            QStringLiteral("%1 sent you \"%2\"").arg(caller.displayName, file.filename),
            QStringLiteral("It is in your files"), copyId);
-    transaction.commit();
-    written.keep();
+    written.commit(transaction);
     return QJsonObject{
         {QStringLiteral("success"), true},
         {QStringLiteral("targetUser"), QJsonObject{{QStringLiteral("id"), qint64{targetId}},

@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
 
     try {
         HubStore store(options->dataDir, std::chrono::seconds(options->downloadLifetime));
+        if (const int orphans = store.orphansRemoved(); orphans > 0)
+            hub_http::printLine(QStringLiteral("Removed %1 orphan file%2 from the store")
+                                    .arg(orphans)
+                                    .arg(orphans == 1 ? "" : "s"));
         if (options->seed && store.isEmpty()) {
             hub_http::printLine(
                 QStringLiteral("Seeding the demo office in %1").arg(options->dataDir));

@@ -2,8 +2,10 @@
 
 #include "child_process.h"
 #include "refusal.h"
+#include "store_space.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -16,6 +18,14 @@ constexpr auto kGhostscriptTimeout = std::chrono::minutes(2);
 
 Refusal unreadable(const QString& name) {
     return Refusal(422, QStringLiteral("\"%1\" is not a PDF that can be read").arg(name));
+}
+
+// Removes a result that did not come out whole, and says why: a disk that it filled, or
+// `otherwise`. The room is looked at before the partial result gives it back.
+Refusal discarded(const QString& outputPath, const Refusal& otherwise) {
+    const bool full = roomIsShort(QFileInfo(outputPath).absolutePath());
+    QFile::remove(outputPath);
+    return full ? diskFull() : otherwise;
 }
 
 // Opens a document with qpdf, which reads leniently; the header check keeps out files that
@@ -75,8 +85,7 @@ void merge(const std::vector<Document>& documents, const QString& outputPath) {
         QPDFWriter writer(merged, outputName.constData());
         writer.write();
     } catch (const std::exception&) {
-        QFile::remove(outputPath);
-        throw Refusal(422, QStringLiteral("The PDFs could not be merged"));
+        throw discarded(outputPath, Refusal(422, QStringLiteral("The PDFs could not be merged")));
     }
     const Document result{QStringLiteral("the merged document"), outputPath};
     if (static_cast<std::size_t>(pageCount(result)) != expectedPages) {
@@ -116,11 +125,10 @@ void Ghostscript::toGrayscale(const Document& document, int pages,
             whole = false;
         }
     }
-    if (!whole) {
-        QFile::remove(outputPath);
-        throw Refusal(
-            422, QStringLiteral("\"%1\" could not be converted to grayscale").arg(document.name));
-    }
+    if (!whole)
+        throw discarded(outputPath,
+                        Refusal(422, QStringLiteral("\"%1\" could not be converted to grayscale")
+                                         .arg(document.name)));
 }
 
 } // namespace pdf_tools

@@ -28,3 +28,8 @@ private:
     QString m_message;
     std::optional<std::chrono::seconds> m_retryAfter;
 };
+
+// The answer to a write that found no room on the hub's disk.
+[[nodiscard]] inline Refusal diskFull() {
+    return Refusal(507, QStringLiteral("The hub's disk is full"));
+}

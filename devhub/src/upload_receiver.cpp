@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <stdexcept>
 
 namespace {
@@ -44,10 +45,9 @@ bool UploadReceiver::beginPart(std::string_view field, std::string_view filename
     }
     ReceivedFile file{senderFileName(filename),
                       m_folder.filePath(QStringLiteral("part-%1").arg(m_files.size()))};
-    m_part.setFileName(file.path);
-    if (!m_part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
+    const disk::Outcome created = m_part.create(file.path);
     m_files.push_back(std::move(file));
+    failUnlessDone(created);
     return true;
 }
 
@@ -61,9 +61,8 @@ bool UploadReceiver::append(const char* data, std::size_t size) {
         fail(std::make_exception_ptr(Refusal(400, QStringLiteral("A form field is too long"))));
     else if (m_field)
         m_field->append(data, qsizetype(size));
-    else if (m_part.isOpen() &&
-             m_part.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
-        fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
+    else if (m_part.isOpen())
+        failUnlessDone(m_part.write(data, size));
     return true;
 }
 
@@ -79,11 +78,14 @@ ReceivedUpload UploadReceiver::finish() {
 
 void UploadReceiver::endPart() {
     m_field = nullptr;
-    if (!m_part.isOpen())
-        return;
-    const bool written = m_part.flush();
-    m_part.close();
-    if (!written)
+    if (m_part.isOpen())
+        failUnlessDone(m_part.finish());
+}
+
+void UploadReceiver::failUnlessDone(disk::Outcome outcome) {
+    if (outcome == disk::Outcome::NoSpace)
+        fail(std::make_exception_ptr(diskFull()));
+    else if (outcome != disk::Outcome::Done)
         fail(std::make_exception_ptr(std::runtime_error("cannot write an uploaded file")));
 }
 

@@ -768,6 +768,37 @@ private Q_SLOTS:
         QVERIFY(!signedIn({kChenCode, QStringLiteral("chen-pass")}).token()->isEmpty());
     }
 
+    // A run that stopped between writing a file and its record leaves a file that nothing names;
+    // the next start removes every such file, says how many, and keeps every named one.
+    void orphansAreRemovedAtStart() {
+        ApiService ana = signedIn(kAna);
+        const QJsonArray mine = myFiles(ana);
+        const QString files = QDir(hubDir()).filePath(QStringLiteral("files"));
+        const QString results = QDir(hubDir()).filePath(QStringLiteral("results"));
+        const QStringList kept = filesIn(files);
+        QVERIFY(m_hub->stop());
+        LocalFiles strays;
+        for (const QString& stray :
+             {QDir(files).filePath(QStringLiteral("0123456789abcdef0123456789abcdef")),
+              QDir(files).filePath(QStringLiteral("part-0")),
+              QDir(results).filePath(QStringLiteral("fedcba9876543210fedcba9876543210"))})
+            QVERIFY(QFile::copy(strays.write(QStringLiteral("stray"), "stray"), stray));
+
+        QVERIFY2(m_hub->start(), m_hub->output().constData());
+        QVERIFY2(m_hub->output().contains("Removed 3 orphan files from the store\n"),
+                 m_hub->output().constData());
+        QCOMPARE(filesIn(files), kept);
+        QCOMPARE(filesIn(results), QStringList{});
+        ana.setHub(QUrl(m_hub->baseUrl()));
+        QCOMPARE(myFiles(ana), mine);
+        QCOMPARE(rawGet(fileUrl(named(mine, QStringLiteral("Notes.txt"))), *ana.token()).status,
+                 200);
+
+        QVERIFY(m_hub->stop());
+        QVERIFY2(m_hub->start(), m_hub->output().constData());
+        QVERIFY2(!m_hub->output().contains("orphan"), m_hub->output().constData());
+    }
+
 private:
     [[nodiscard]] QString hubDir() const { return m_data->filePath(QStringLiteral("hub")); }
 

@@ -2,12 +2,12 @@
 // behind when a request fails. The hub runs inside the test (support/in_process_hub.h).
 
 #include "database.h"
+#include "hub_folders.h"
 #include "support/hub_calls.h"
 #include "support/in_process_hub.h"
 #include "support/raw_connection.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -74,7 +74,7 @@ private Q_SLOTS:
     void partsReachTheDiskAsTheyArrive() {
         QFETCH(bool, completed);
         ApiService ana = signedIn(m_hub->baseUrl(), kAna);
-        const QStringList storedBefore = storedFiles();
+        const QStringList storedBefore = storedFiles(*m_hub);
         const QJsonArray mineBefore = myFiles(ana);
         const QByteArray first = patterned(1024 * 1024, 1);
         const QByteArray second = patterned(1024 * 1024, 2);
@@ -91,8 +91,8 @@ private Q_SLOTS:
         if (!completed) {
             connection.close();
             QVERIFY(m_hub->waitForRequest(QStringLiteral("POST /api/files/upload 400")));
-            QCOMPARE(storedFiles(), storedBefore);
-            QCOMPARE(workEntries(), QStringList{});
+            QCOMPARE(storedFiles(*m_hub), storedBefore);
+            QCOMPARE(workEntries(*m_hub), QStringList{});
             QCOMPARE(myFiles(ana), mineBefore);
             return;
         }
@@ -103,9 +103,9 @@ private Q_SLOTS:
             QJsonDocument::fromJson(answer.body)[QStringLiteral("files")].toArray();
         QCOMPARE(namesOf(files),
                  (QStringList{QStringLiteral("first.bin"), QStringLiteral("second.bin")}));
-        QCOMPARE(download(ana, files[0].toObject()), first);
-        QCOMPARE(download(ana, files[1].toObject()), second);
-        QCOMPARE(workEntries(), QStringList{});
+        QCOMPARE(downloaded(*m_hub, ana, files[0].toObject()), first);
+        QCOMPARE(downloaded(*m_hub, ana, files[1].toObject()), second);
+        QCOMPARE(workEntries(*m_hub), QStringList{});
     }
 
     // Uploads the hub turns down; none of them leaves a file behind.
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, error);
         ApiService ana = signedIn(m_hub->baseUrl(), kAna);
-        const QStringList storedBefore = storedFiles();
+        const QStringList storedBefore = storedFiles(*m_hub);
         RawConnection connection;
         QVERIFY(connection.open(QUrl(m_hub->baseUrl())));
         QVERIFY(
@@ -155,8 +155,8 @@ private Q_SLOTS:
         const RawAnswer answer = connection.answer();
         QCOMPARE(answer.status, status);
         QCOMPARE(QJsonDocument::fromJson(answer.body)[QStringLiteral("error")].toString(), error);
-        QCOMPARE(storedFiles(), storedBefore);
-        QCOMPARE(workEntries(), QStringList{});
+        QCOMPARE(storedFiles(*m_hub), storedBefore);
+        QCOMPARE(workEntries(*m_hub), QStringList{});
     }
 
     // A `folderId` text field before the files files them in that folder of the sender's.
@@ -186,7 +186,7 @@ private Q_SLOTS:
         const QString field = folder == "own"     ? firstFolderOf(ana)
                               : folder == "Ben's" ? firstFolderOf(ben)
                                                   : folder;
-        const QStringList storedBefore = storedFiles();
+        const QStringList storedBefore = storedFiles(*m_hub);
         ApiService::UploadOptions options;
         options.fields = {{QStringLiteral("folderId"), field}};
         QCoro::Task<QJsonObject> upload =
@@ -194,8 +194,8 @@ private Q_SLOTS:
                             {writeLocal(QStringLiteral("filed.txt"), "filed\n")}, options);
         if (!error.isEmpty()) {
             QCOMPARE(refusal(std::move(upload)), error);
-            QCOMPARE(storedFiles(), storedBefore);
-            QCOMPARE(workEntries(), QStringList{});
+            QCOMPARE(storedFiles(*m_hub), storedBefore);
+            QCOMPARE(workEntries(*m_hub), QStringList{});
             return;
         }
         const QJsonObject file = call(std::move(upload))[QStringLiteral("files")][0].toObject();
@@ -206,7 +206,7 @@ private Q_SLOTS:
                 .toArray();
         QCOMPARE(named(contents, QStringLiteral("filed.txt"))[QStringLiteral("id")],
                  file[QStringLiteral("id")]);
-        QCOMPARE(download(ana, file), QByteArray("filed\n"));
+        QCOMPARE(downloaded(*m_hub, ana, file), QByteArray("filed\n"));
     }
 
     // A file name is a label: whatever it holds, the file is stored under a generated name
@@ -250,14 +250,14 @@ private Q_SLOTS:
             QJsonDocument::fromJson(answer.body)[QStringLiteral("files")][0].toObject();
         QCOMPARE(file[QStringLiteral("filename")].toString(), stored);
         QCOMPARE(named(myFiles(ana), stored)[QStringLiteral("id")], file[QStringLiteral("id")]);
-        QCOMPARE(download(ana, file), QByteArray("bytes"));
+        QCOMPARE(downloaded(*m_hub, ana, file), QByteArray("bytes"));
 
         QCOMPARE(QDir(m_data->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), around);
         QCOMPARE(QDir(m_hub->dataDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), inside);
         static const QRegularExpression generated(QStringLiteral("^[0-9a-f]{32}$"));
-        for (const QString& name : storedFiles())
+        for (const QString& name : storedFiles(*m_hub))
             QVERIFY2(generated.match(name).hasMatch(), qPrintable(name));
-        QCOMPARE(workEntries(), QStringList{});
+        QCOMPARE(workEntries(*m_hub), QStringList{});
     }
 
     // Names with quotes, wildcards and SQL are stored, listed and found as typed.
@@ -275,7 +275,7 @@ private Q_SLOTS:
                  files);
         const QJsonArray mine = myFiles(ana);
         for (const QString& name : files)
-            QCOMPARE(download(ana, named(mine, name)), name.toUtf8());
+            QCOMPARE(downloaded(*m_hub, ana, named(mine, name)), name.toUtf8());
 
         const QStringList folders{QStringLiteral("\"Q4\" 100%_final"),
                                   QStringLiteral("x' OR '1'='1"),
@@ -328,7 +328,7 @@ private Q_SLOTS:
                          .constData());
         ApiService ana = signedIn(m_hub->baseUrl(), kAna);
         ApiService ben = signedIn(m_hub->baseUrl(), kBen);
-        const QStringList storedBefore = storedFiles();
+        const QStringList storedBefore = storedFiles(*m_hub);
         const QJsonArray anasBefore = myFiles(ana);
         const QJsonArray bensBefore = myFiles(ben);
 
@@ -346,44 +346,21 @@ private Q_SLOTS:
                                                    QStringLiteral("OFC-100003")}})),
                      QStringLiteral("Internal error"));
         }
-        QCOMPARE(storedFiles(), storedBefore);
+        QCOMPARE(storedFiles(*m_hub), storedBefore);
         QCOMPARE(myFiles(ana), anasBefore);
         QCOMPARE(myFiles(ben), bensBefore);
     }
 
 private:
-    // Everything in the hub's work folder, at any depth.
-    [[nodiscard]] QStringList workEntries() const {
-        const QString work = QDir(m_hub->dataDir()).filePath(QStringLiteral("work"));
-        QStringList entries;
-        QDirIterator it(work, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            entries << QDir(work).relativeFilePath(it.next());
-        return entries;
-    }
-
     // The bytes of the `index`th part of the upload under way, as far as they are on disk.
     [[nodiscard]] QByteArray partOnDisk(int index) const {
-        for (const QString& entry : workEntries()) {
+        for (const QString& entry : workEntries(*m_hub)) {
             if (entry.endsWith(QStringLiteral("/part-%1").arg(index))) {
                 QFile part(QDir(m_hub->dataDir()).filePath(QStringLiteral("work/") + entry));
                 return part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
             }
         }
         return {};
-    }
-
-    [[nodiscard]] QByteArray download(const ApiService& api, const QJsonObject& file) const {
-        const RawAnswer answer =
-            rawGet(m_hub->baseUrl() + QStringLiteral("/api/files/%1/download")
-                                          .arg(file[QStringLiteral("id")].toInteger()),
-                   *api.token());
-        return answer.status == 200 ? answer.body : QByteArray();
-    }
-
-    [[nodiscard]] QStringList storedFiles() const {
-        return filesIn(QDir(m_hub->dataDir()).filePath(QStringLiteral("files")));
     }
 
     [[nodiscard]] QString writeLocal(const QString& name, const QByteArray& bytes) {

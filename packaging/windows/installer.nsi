@@ -48,6 +48,7 @@ InstallDirRegKey HKCU "${UNINST_KEY}" "InstallLocation"
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "English"
@@ -263,7 +264,7 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-Section "Uninstall"
+Section "-un.Program"
   Push $INSTDIR
   Call un.WaitUntilNotRunning
   Delete "${SHORTCUT}"
@@ -271,4 +272,10 @@ Section "Uninstall"
   RMDir /r "$INSTDIR"
   ; Shared with other per-user programs, so only if nothing else is in it.
   RMDir "$LOCALAPPDATA\Programs"
+SectionEnd
+
+; A member's kept sign-in stays in the Credential Manager unless they ask for it to go (off, and
+; so also in a silent uninstall). The entry's name is the one the program keeps it under.
+Section /o "un.Forget my kept sign-in" UnForgetSession
+  System::Call 'advapi32::CredDeleteW(w "Tarnel/session", i 1, i 0) i .r0'
 SectionEnd

@@ -8,7 +8,9 @@
 
 namespace {
 
-const QString kEntry = QStringLiteral("session");
+// The Credential Manager names an entry by its key alone, so the key carries the program's name
+// (and the uninstaller forgets "Tarnel/session" when asked to).
+const QString kEntry = QStringLiteral("Tarnel/session");
 const QString kHub = QStringLiteral("hub");
 const QString kInviteCode = QStringLiteral("inviteCode");
 const QString kDisplayName = QStringLiteral("displayName");

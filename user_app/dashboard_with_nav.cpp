@@ -1,7 +1,9 @@
 #include "dashboard_with_nav.h"
 
 #include "core/theme.h"
+#include "core/ui/icon_button.h"
 #include "core/ui/navigation_bar.h"
+#include "core/ui/pill.h"
 #include "core/ui/pushed_page.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/notifications/notifications_screen.h"
@@ -36,8 +38,8 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_body, 1);
     layout->addWidget(m_bar);
-    connect(m_bar, &NavigationBar::tapped, this,
-            [this](int index) { setState([&] { _currentIndex = index; }); });
+    connect(m_bar, &NavigationBar::tapped, this, &DashboardWithNav::showPage);
+    connect(m_alerts, &NotificationsScreen::loaded, this, &DashboardWithNav::notificationsLoaded);
     m_files->setOnOpenNotifications([this] { openNotifications(); });
     refresh();
 }
@@ -46,6 +48,17 @@ DashboardWithNav::~DashboardWithNav() = default;
 
 QWidget* DashboardWithNav::page(int index) const {
     return m_body->widget(index);
+}
+
+void DashboardWithNav::showPage(int index) {
+    setState([&] { _currentIndex = index; });
+}
+
+void DashboardWithNav::setUnreadCount(qint64 count) {
+    const QString badge = Pill::countText(count);
+    const QString spoken = tr("%1 unread").arg(count);
+    m_bar->setBadge(alertsPage, badge, spoken);
+    m_files->notificationsButton()->setBadge(badge, spoken);
 }
 
 void DashboardWithNav::setState(const std::function<void()>& change) {
@@ -62,6 +75,7 @@ void DashboardWithNav::openNotifications() {
     // A fresh screen on each push; closing it reloads nothing behind it.
     auto* page = new PushedPage(this);
     auto* screen = new NotificationsScreen(m_api);
+    connect(screen, &NotificationsScreen::loaded, this, &DashboardWithNav::notificationsLoaded);
     screen->setOnBack([page = QPointer<PushedPage>(page)] {
         if (page)
             page->back();

@@ -1,5 +1,6 @@
 // The application library's entry point, which the engine runs.
 #include "platform/channel_url_opener.h"
+#include "platform/engine_app_window.h"
 #include "platform/file_dialogs.h"
 #include "services/platform/device_info.h"
 #include "services/platform/platform_plugins.h"
@@ -12,6 +13,10 @@ namespace {
 
 void registerPlatformPlugins() {
     registerPlugins({
+        {QStringLiteral("app_window"),
+         [] {
+             AppWindow::setInstance(std::make_unique<EngineAppWindow>());
+         }},
         {QStringLiteral("device_info"),
          [] {
              DeviceInfo::setInstance(DeviceInfo::fromSystem());

@@ -1,5 +1,6 @@
 #include "user_shell.h"
 
+#include "alert_watch.h"
 #include "dashboard_with_nav.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/setup_screen.h"
@@ -58,7 +59,9 @@ QWidget* UserShell::createStageScreen() {
     case AppScreen::dashboard:
         break;
     }
-    return new DashboardWithNav(_api, this);
+    auto* dashboard = new DashboardWithNav(_api, this);
+    new AlertWatch(*dashboard, _api, AlertWatch::Setup::system()); // the dashboard owns it
+    return dashboard;
 }
 
 void UserShell::_onInviteFound(const QString& displayName, const QString& inviteCode,

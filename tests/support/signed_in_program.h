@@ -20,6 +20,8 @@ struct SignInPlan {
     QString hubUrl;
     // Where the program starts, which is where its file dialogs open; empty: the test's own.
     QString workingDirectory;
+    // Development settings in the program's environment.
+    ProgramRun::Settings settings;
 };
 
 // What the test drives once signed in. The program ends before the development hub does.

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] TabController* tabController() const { return _tabController; }
     // What the app bar's Notifications button opens; the navigation sets it.
     void setOnOpenNotifications(std::function<void()> open);
+    // That button, which the navigation gives the count of unread notifications.
+    [[nodiscard]] IconButton* notificationsButton() const { return m_bell; }
 
 private:
     void setState(const std::function<void()>& change);
@@ -124,6 +126,7 @@ private:
     // Widgets, made once and refreshed from the state (the controllers by the design's names).
     TabController* _tabController;
     SearchField* _searchController;
+    IconButton* m_bell = nullptr;
     QStackedWidget* m_mainView = nullptr;
     QWidget* m_tabsView = nullptr;
     QWidget* m_folderView = nullptr;

@@ -1,7 +1,9 @@
 #include "dashboard_with_nav.h"
 
 #include "core/theme.h"
+#include "core/ui/icon_button.h"
 #include "core/ui/navigation_bar.h"
+#include "core/ui/pill.h"
 #include "core/ui/pushed_page.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/notifications/notifications_screen.h"
@@ -36,8 +38,8 @@ DashboardWithNav::DashboardWithNav(ApiService& api, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_body, 1);
     layout->addWidget(m_bar);
-    connect(m_bar, &NavigationBar::tapped, this,
-            [this](int index) { setState([&] { _currentIndex = index; }); });
+    connect(m_bar, &NavigationBar::tapped, this, &DashboardWithNav::showPage);
+    connect(m_alerts, &NotificationsScreen::loaded, this, &DashboardWithNav::notificationsLoaded);
     m_files->setOnOpenNotifications([this] { openNotifications(); });
     refresh();
 }
@@ -50,6 +52,22 @@ QWidget* DashboardWithNav::page(int index) const {
 
 void DashboardWithNav::setOnSignOut(std::function<void()> signOut) {
     m_files->setOnSignOut(std::move(signOut));
+}
+
+void DashboardWithNav::askToSignOut() {
+    showPage(filesPage);
+    m_files->askToSignOut();
+}
+
+void DashboardWithNav::showPage(int index) {
+    setState([&] { _currentIndex = index; });
+}
+
+void DashboardWithNav::setUnreadCount(qint64 count) {
+    const QString badge = Pill::countText(count);
+    const QString spoken = tr("%1 unread").arg(count);
+    m_bar->setBadge(alertsPage, badge, spoken);
+    m_files->notificationsButton()->setBadge(badge, spoken);
 }
 
 void DashboardWithNav::setState(const std::function<void()>& change) {
@@ -66,6 +84,7 @@ void DashboardWithNav::openNotifications() {
     // A fresh screen on each push; closing it reloads nothing behind it.
     auto* page = new PushedPage(this);
     auto* screen = new NotificationsScreen(m_api);
+    connect(screen, &NotificationsScreen::loaded, this, &DashboardWithNav::notificationsLoaded);
     screen->setOnBack([page = QPointer<PushedPage>(page)] {
         if (page)
             page->back();

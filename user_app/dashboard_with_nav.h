@@ -2,6 +2,7 @@
 
 #include "services/api_service.h"
 
+#include <QJsonArray>
 #include <QWidget>
 #include <functional>
 
@@ -30,6 +31,18 @@ public:
     [[nodiscard]] NavigationBar* navigationBar() const { return m_bar; }
     // What the Files screen's Sign Out button does once confirmed.
     void setOnSignOut(std::function<void()> signOut);
+    // The Files page, and on it the question "Sign out of {hub}?" as its button asks it.
+    void askToSignOut();
+
+    // Shows the page of `index`, as a tap on its item does.
+    void showPage(int index);
+    // The member's unread notifications as a count on the Alerts item and on the Files screen's
+    // bell.
+    void setUnreadCount(qint64 count);
+
+signals:
+    // The Alerts page, or a notifications page over the navigation, loaded its list.
+    void notificationsLoaded(const QJsonArray& notifications, qint64 unreadTotal);
 
 private:
     void setState(const std::function<void()>& change);

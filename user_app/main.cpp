@@ -1,6 +1,7 @@
 // The application library's entry point, which the engine runs.
 #include "core/console.h"
 #include "platform/channel_url_opener.h"
+#include "platform/engine_app_window.h"
 #include "platform/file_dialogs.h"
 #include "services/platform/device_info.h"
 #include "services/platform/platform_plugins.h"
@@ -14,6 +15,10 @@ namespace {
 
 void registerPlatformPlugins() {
     registerPlugins({
+        {QStringLiteral("app_window"),
+         [] {
+             AppWindow::setInstance(std::make_unique<EngineAppWindow>());
+         }},
         {QStringLiteral("device_info"),
          [] {
              DeviceInfo::setInstance(DeviceInfo::fromSystem());

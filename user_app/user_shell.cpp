@@ -1,5 +1,6 @@
 #include "user_shell.h"
 
+#include "alert_watch.h"
 #include "core/theme.h"
 #include "core/ui/progress_ring.h"
 #include "dashboard_with_nav.h"
@@ -119,6 +120,9 @@ QWidget* UserShell::createStageScreen() {
     }
     auto* dashboard = new DashboardWithNav(_api, this);
     dashboard->setOnSignOut([this] { signOut(); });
+    // The dashboard owns the watch; its tray's "Sign out" asks as the app bar's button does.
+    auto* watch = new AlertWatch(*dashboard, _api, AlertWatch::Setup::system());
+    watch->setOnSignOut([dashboard] { dashboard->askToSignOut(); });
     return dashboard;
 }
 

@@ -25,4 +25,19 @@ const char* UiEngineAppAssetsPath() {
     return path.constData();
 }
 
+void UiEngineAppSetCloseCallback(UiEngineAppCloseCallback callback, void* user_data) {
+    if (Engine* engine = Engine::running())
+        engine->setCloseCallback(callback, user_data);
+}
+
+void UiEngineAppShowWindow() {
+    if (Engine* engine = Engine::running())
+        engine->showWindow();
+}
+
+void UiEngineAppCloseWindow() {
+    if (Engine* engine = Engine::running())
+        engine->closeWindow();
+}
+
 } // extern "C"

@@ -139,6 +139,26 @@ void Engine::setNextFrameCallback(UiEngineVoidCallback callback, void* userData)
     nextFrameUserData_ = callback ? userData : nullptr;
 }
 
+void Engine::setCloseCallback(UiEngineAppCloseCallback callback, void* userData) {
+    close_ = callback;
+    closeUserData_ = callback ? userData : nullptr;
+}
+
+bool Engine::keepsRunningOnClose() const {
+    return !shutDown_ && view_ && close_ && close_(closeUserData_);
+}
+
+void Engine::showWindow() {
+    if (!shutDown_ && view_)
+        showTopLevel(view_);
+}
+
+void Engine::closeWindow() {
+    setCloseCallback(nullptr, nullptr);
+    if (!shutDown_ && view_)
+        closeTopLevel(view_);
+}
+
 void Engine::scheduleFrame() {
     if (shutDown_ || framePending_)
         return;
@@ -187,6 +207,7 @@ void Engine::shutdown() {
     shutDown_ = true;
     frameContext_.reset();
     nextFrame_ = nullptr;
+    close_ = nullptr;
     for (auto entry = registrars_.rbegin(); entry != registrars_.rend(); ++entry) {
         UiEnginePluginRegistrarOpaque& registrar = *entry->second;
         if (registrar.onDestruction)

@@ -55,6 +55,13 @@ public:
 
     UiEnginePluginRegistrarOpaque* registrar(const std::string& pluginName);
     void setNextFrameCallback(UiEngineVoidCallback callback, void* userData);
+    // What the user's close of the view's window does: the application's callback decides
+    // (UiEngineAppSetCloseCallback).
+    void setCloseCallback(UiEngineAppCloseCallback callback, void* userData);
+    [[nodiscard]] bool keepsRunningOnClose() const;
+    // The view's window shown again, or closed for good.
+    void showWindow();
+    void closeWindow();
     void scheduleFrame();
     void reloadSystemFonts();
 
@@ -90,6 +97,8 @@ private:
     bool framePending_ = false;
     UiEngineVoidCallback nextFrame_ = nullptr;
     void* nextFrameUserData_ = nullptr;
+    UiEngineAppCloseCallback close_ = nullptr;
+    void* closeUserData_ = nullptr;
     bool shutDown_ = false;
 };
 

@@ -8,6 +8,8 @@
 
 namespace ui_engine {
 
+class EngineView;
+
 // The running executable's path, links resolved.
 [[nodiscard]] QString executablePath();
 
@@ -22,5 +24,11 @@ void prepareFonts();
 // loaded for the life of the process: its code backs widgets, resources and meta-types that Qt
 // may still touch while the process ends. Any thread may call it.
 [[nodiscard]] UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol);
+
+// Shows the top-level window that holds `view` (also a hidden one), in front and active.
+void showTopLevel(EngineView* view);
+
+// Asks the top-level window that holds `view` to close, on a later turn of the event loop.
+void closeTopLevel(EngineView* view);
 
 } // namespace ui_engine

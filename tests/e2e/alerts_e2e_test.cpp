@@ -19,9 +19,10 @@ bool isUnread(AccessibilityTree& tree, const QString& title) {
     return entry && tree.description(*entry).endsWith(QLatin1String("Unread"));
 }
 
-// The navigation's Alerts tab, once the dashboard has it.
-bool openAlerts(AccessibilityTree& tree) {
-    const auto alerts = tree.waitFor(QStringLiteral("Alerts"));
+// The navigation's Alerts tab, once the dashboard has it with the name that tells its unread
+// count.
+bool openAlerts(AccessibilityTree& tree, const QString& name) {
+    const auto alerts = tree.waitFor(name);
     return alerts && tree.press(*alerts);
 }
 
@@ -40,7 +41,7 @@ private Q_SLOTS:
             AccessibilityTree& tree = ana.tree;
 
             // The Alerts tab: the seeded notifications, the two newest unread.
-            QVERIFY(openAlerts(tree));
+            QVERIFY(openAlerts(tree, QStringLiteral("Alerts, 2 unread")));
             QVERIFY(tree.waitFor(QStringLiteral("Read all (2)"), 10000));
             QVERIFY(tree.waitFor(welcome, 10000));
             QVERIFY(isUnread(tree, schedule));
@@ -100,7 +101,7 @@ private Q_SLOTS:
             {.member = {kAna.inviteCode, newPassword}, .hubUrl = ana.hub->baseUrl()});
         QVERIFY2(again.failure.isEmpty(), qPrintable(again.failure));
         AccessibilityTree& tree = again.tree;
-        QVERIFY(openAlerts(tree));
+        QVERIFY(openAlerts(tree, QStringLiteral("Alerts")));
         QVERIFY(tree.waitFor(policies, 10000));
         QVERIFY(tree.find(floorPlan) && tree.find(schedule));
         QVERIFY(!tree.find(welcome));

@@ -1,6 +1,7 @@
 // The Linux additions: the top-level window, the keyboard focus of the view in it, the loop.
 
 #include "support/engine_fixture.h"
+#include "ui_engine/ui_engine_app.h"
 #include "ui_engine/ui_engine_linux.h"
 
 #include <QApplication>
@@ -43,6 +44,8 @@ private slots:
     void endOfTheWindowIsReportedOnce_data();
     void endOfTheWindowIsReportedOnce();
     void focusGoesToTheViewAndStaysWhereTheUserLeftIt();
+    void applicationDecidesWhetherTheCloseEndsTheWindow_data();
+    void applicationDecidesWhetherTheCloseEndsTheWindow();
     void loopReturnsItsCodeWithLaterDeletesDone();
 };
 
@@ -113,6 +116,59 @@ void LinuxWindowTest::focusGoesToTheViewAndStaysWhereTheUserLeftIt() {
     QTRY_COMPARE(QApplication::focusWidget(), second);
 
     UiEngineLinuxWindowDestroy(window);
+}
+
+void LinuxWindowTest::applicationDecidesWhetherTheCloseEndsTheWindow_data() {
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("kept in the tray") << true;
+    QTest::newRow("let close") << false;
+}
+
+void LinuxWindowTest::applicationDecidesWhetherTheCloseEndsTheWindow() {
+    QFETCH(bool, keep);
+    Project project(TEST_APP_PATH, "test_app_main");
+    RunningEngine engine(project, 320, 200);
+    QVERIFY(engine.controller);
+    Events events;
+    UiEngineLinuxWindowRef window =
+        UiEngineLinuxWindowCreate("closing", 10, 10, 320, 200, &Events::record, &events);
+    UiEngineLinuxWindowSetChild(
+        window, UiEngineLinuxViewGetWidget(UiEngineViewControllerGetView(engine.controller)));
+    UiEngineLinuxWindowShow(window);
+    QPointer<QWidget> host = topLevelTitled("closing");
+    QVERIFY(host && QTest::qWaitForWindowExposed(host));
+
+    struct Answer {
+        bool keep;
+        int asked = 0;
+    } answer{keep};
+    UiEngineAppSetCloseCallback(
+        [](void* self) {
+            auto* given = static_cast<Answer*>(self);
+            ++given->asked;
+            return given->keep;
+        },
+        &answer);
+    QCOMPARE(host->close(), !keep);
+    flushDeferredDeletes();
+    QCOMPARE(answer.asked, 1);
+    if (!keep) {
+        QVERIFY(!host);
+        QCOMPARE(events.seen.count(UI_ENGINE_LINUX_WINDOW_DESTROYED), 1);
+        return;
+    }
+    // Kept: hidden, not ended, and back when the application shows it.
+    QVERIFY(host && !host->isVisible());
+    QVERIFY(!events.seen.contains(UI_ENGINE_LINUX_WINDOW_DESTROYED));
+    UiEngineAppShowWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+
+    // Closed by the application for good, on a later turn and without asking.
+    UiEngineAppCloseWindow();
+    QVERIFY(host->isVisible());
+    QTRY_VERIFY(!host);
+    QCOMPARE(answer.asked, 1);
+    QCOMPARE(events.seen.count(UI_ENGINE_LINUX_WINDOW_DESTROYED), 1);
 }
 
 void LinuxWindowTest::loopReturnsItsCodeWithLaterDeletesDone() {

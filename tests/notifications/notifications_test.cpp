@@ -15,6 +15,7 @@
 #include "support/fake_hub.h"
 #include "support/hub_fixture.h"
 #include "support/network_watch.h"
+#include "support/notification_answers.h"
 #include "support/screen_helpers.h"
 
 #include <QApplication>
@@ -39,25 +40,10 @@ FakeHub::Reply ok(const QByteArray& body, int delayMs = 0) {
     return {.status = 200, .body = body, .delayMs = delayMs};
 }
 
-QByteArray answer(const QJsonArray& notifications, qint64 unread) {
-    return QJsonDocument(QJsonObject{{QStringLiteral("notifications"), notifications},
-                                     {QStringLiteral("unreadCount"), unread}})
-        .toJson();
-}
-
-QJsonObject entry(qint64 id, const QString& title, bool read) {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("type"), QStringLiteral("file_shared")},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("body"), QStringLiteral("You can view it")},
-            {QStringLiteral("created_at"), QStringLiteral("2024-03-12T11:55:00Z")},
-            {QStringLiteral("is_read"), read ? 1 : 0}};
-}
-
 // Three entries: the middle one read.
-const QJsonArray three = {entry(1, QStringLiteral("Schedule"), false),
-                          entry(2, QStringLiteral("Floor plan"), true),
-                          entry(3, QStringLiteral("Contract"), false)};
+const QJsonArray three = {notificationEntry(1, QStringLiteral("Schedule"), false),
+                          notificationEntry(2, QStringLiteral("Floor plan"), true),
+                          notificationEntry(3, QStringLiteral("Contract"), false)};
 
 // The colour of the unread dot's place in a row, as painted.
 bool showsDot(CardListView* view, int row) {
@@ -123,7 +109,7 @@ private:
 
 void NotificationsTest::init() {
     QVERIFY(startHub({.token = QStringLiteral("token")}));
-    m_hub->route("GET", listPath, ok(answer(three, 2)));
+    m_hub->route("GET", listPath, ok(notificationsAnswer(three, 2)));
     for (int id = 1; id <= 3; ++id) {
         m_hub->route("POST", QStringLiteral("/api/notifications/%1/read").arg(id),
                      ok(R"({"success": true})"));
@@ -160,7 +146,7 @@ QStringList NotificationsTest::requestsFrom(qsizetype from) const {
 bool NotificationsTest::reloadWith(const QJsonArray& next) {
     // A count that no other answer gives tells this answer apart.
     constexpr qint64 marker = 99;
-    m_hub->route("GET", listPath, ok(answer(next, marker)));
+    m_hub->route("GET", listPath, ok(notificationsAnswer(next, marker)));
     pressF5();
     return QTest::qWaitFor([&] { return m_screen->unreadTotal() == marker; }, 5000) &&
            m_screen->notifications() == next;
@@ -191,7 +177,7 @@ QPoint NotificationsTest::rowCentre(int row) const {
 // --- What the screen shows ---------------------------------------------------------------------
 
 void NotificationsTest::firstLoadShowsTheRingThenTheList() {
-    m_hub->route("GET", listPath, ok(answer(three, 2), 300));
+    m_hub->route("GET", listPath, ok(notificationsAnswer(three, 2), 300));
     open();
     auto* ring = m_screen->findChild<QWidget*>(QStringLiteral("loadingRing"));
     QVERIFY(ring->isVisible());
@@ -205,7 +191,7 @@ void NotificationsTest::firstLoadShowsTheRingThenTheList() {
              QVariant(QStringLiteral("You can view it\n5m ago\nUnread")));
 
     // Later loads never bring the ring back, not even while they run.
-    m_hub->route("GET", listPath, ok(answer(three, 2), 300));
+    m_hub->route("GET", listPath, ok(notificationsAnswer(three, 2), 300));
     pressF5();
     QVERIFY(m_hub->waitForRequests(2));
     QVERIFY(!ring->isVisible());
@@ -218,9 +204,9 @@ void NotificationsTest::readAllFollowsTheHubsCount_data() {
     QTest::addColumn<bool>("empty");
     QTest::newRow("neither key") << QByteArray("{}") << QString() << true;
     QTest::newRow("3, whatever the list holds")
-        << answer({entry(1, QStringLiteral("Old"), true)}, 3) << QStringLiteral("Read all (3)")
-        << false;
-    QTest::newRow("0 with unread entries") << answer(three, 0) << QString() << false;
+        << notificationsAnswer({notificationEntry(1, QStringLiteral("Old"), true)}, 3)
+        << QStringLiteral("Read all (3)") << false;
+    QTest::newRow("0 with unread entries") << notificationsAnswer(three, 0) << QString() << false;
     QTest::newRow("count missing") << QByteArray(R"({"notifications": []})") << QString() << true;
     QTest::newRow("count not a number")
         << QByteArray(R"({"notifications": [], "unreadCount": "3"})") << QString() << true;
@@ -261,11 +247,11 @@ void NotificationsTest::readStateDecidesWeightDotAndTap_data() {
 void NotificationsTest::readStateDecidesWeightDotAndTap() {
     QFETCH(QJsonValue, isRead);
     QFETCH(bool, unread);
-    QJsonObject record = entry(3, QStringLiteral("Contract"), false);
+    QJsonObject record = notificationEntry(3, QStringLiteral("Contract"), false);
     record.remove(QStringLiteral("is_read"));
     if (!isRead.isUndefined())
         record.insert(QStringLiteral("is_read"), isRead);
-    m_hub->route("GET", listPath, ok(answer({record}, 1)));
+    m_hub->route("GET", listPath, ok(notificationsAnswer({record}, 1)));
     open();
     QVERIFY(loaded());
 
@@ -398,10 +384,10 @@ void NotificationsTest::tapOnUnreadMarksItReadThenReloads() {
     QFETCH(bool, byKey);
     open();
     QVERIFY(loaded());
-    const QJsonArray afterwards = {entry(1, QStringLiteral("Schedule"), true),
-                                   entry(2, QStringLiteral("Floor plan"), true),
-                                   entry(3, QStringLiteral("Contract"), false)};
-    m_hub->route("GET", listPath, ok(answer(afterwards, 1)));
+    const QJsonArray afterwards = {notificationEntry(1, QStringLiteral("Schedule"), true),
+                                   notificationEntry(2, QStringLiteral("Floor plan"), true),
+                                   notificationEntry(3, QStringLiteral("Contract"), false)};
+    m_hub->route("GET", listPath, ok(notificationsAnswer(afterwards, 1)));
     const qsizetype before = m_hub->requests().size();
     if (byKey) {
         m_screen->listView()->setFocus();
@@ -425,11 +411,12 @@ void NotificationsTest::tapOnUnreadMarksItReadThenReloads() {
 void NotificationsTest::newestReloadDecidesTheList() {
     open();
     QVERIFY(loaded());
-    const QJsonArray older = {entry(1, QStringLiteral("Schedule"), true)};
-    const QJsonArray newer = {entry(3, QStringLiteral("Contract"), true)};
+    const QJsonArray older = {notificationEntry(1, QStringLiteral("Schedule"), true)};
+    const QJsonArray newer = {notificationEntry(3, QStringLiteral("Contract"), true)};
     int lists = 0;
     m_hub->route("GET", listPath, [&](const FakeHub::Request&) {
-        FakeHub::Reply reply = ok(++lists == 1 ? answer(older, 50) : answer(newer, 0));
+        FakeHub::Reply reply =
+            ok(++lists == 1 ? notificationsAnswer(older, 50) : notificationsAnswer(newer, 0));
         if (lists == 1)
             reply.mode = FakeHub::Reply::Mode::Held;
         return reply;
@@ -630,7 +617,9 @@ void NotificationsTest::alertsPageAndPushedPageAreIndependent() {
     QCOMPARE(nav.currentIndex(), int(DashboardWithNav::filesPage));
 
     // Reading one in the pushed page reloads that page only.
-    m_hub->route("GET", listPath, ok(answer({entry(1, QStringLiteral("Schedule"), true)}, 0)));
+    m_hub->route(
+        "GET", listPath,
+        ok(notificationsAnswer({notificationEntry(1, QStringLiteral("Schedule"), true)}, 0)));
     const qsizetype before = m_hub->requests().size();
     QTest::mouseClick(
         pushed->listView()->viewport(), Qt::LeftButton, {},

@@ -10,6 +10,7 @@
 #include "features/notifications/notifications_screen.h"
 #include "support/fake_hub.h"
 #include "support/hub_fixture.h"
+#include "support/screen_helpers.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -23,25 +24,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
-
-namespace {
-
-// How many pixels of `area` are close to `color`.
-int pixelsOf(const QImage& image, const QRect& area, const QColor& color) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            n += std::abs(pixel.red() - color.red()) < 10 &&
-                         std::abs(pixel.green() - color.green()) < 10 &&
-                         std::abs(pixel.blue() - color.blue()) < 10
-                     ? 1
-                     : 0;
-        }
-    return n;
-}
-
-} // namespace
 
 class NavigationTest : public QObject, private HubFixture {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "alert_watch.h"
 #include "dashboard_with_nav.h"
 #include "user_shell.h"
 
@@ -49,6 +50,8 @@ private Q_SLOTS:
             shell._onLoginSuccess(false);
         QCOMPARE(shell.screen(), AppScreen::dashboard);
         QVERIFY(qobject_cast<DashboardWithNav*>(shell.stageScreen()));
+        // Signed in, the member's alerts are watched, for as long as the dashboard lives.
+        QVERIFY(shell.stageScreen()->findChild<AlertWatch*>());
         QCOMPARE(&shell.api(), api); // the same hub client throughout
     }
 };

@@ -270,7 +270,8 @@ void EndToEndTest::initTestCase() {
 }
 
 ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl,
-                       const QString& workingDirectory, const QProcessEnvironment& base) {
+                       const QString& workingDirectory, const QProcessEnvironment& base,
+                       const Settings& settings) {
     const QString runtime = m_scratch.filePath(QStringLiteral("runtime"));
     QDir(m_scratch.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -283,6 +284,8 @@ ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const Q
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     // The search probes this hub and nothing else.
     environment.insert("TARNEL_HUB_CANDIDATES", hubUrl);
+    for (const auto& [name, value] : settings)
+        environment.insert(name, value);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.setWorkingDirectory(workingDirectory);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Asks until `condition` holds or `timeoutMs` has passed; false when it never held. Each question
 // of the tree walks it over the bus, which the program answers on its main thread: asked every
@@ -112,11 +113,15 @@ private:
 // The program started on `display` with `bus` as its session bus and its hub search pointed at
 // `hubUrl` only; a scratch runtime folder of its own. It starts in `workingDirectory`, where its
 // file dialogs open, or in the test's own when that is empty, with `environment` in place of the
-// test's own when that is not empty (a home of the test's, a keyring: TestKeyring).
+// test's own when that is not empty (a home of the test's, a keyring: TestKeyring), and with
+// `settings` (development settings, name and value) in it besides.
 class ProgramRun {
 public:
+    using Settings = QList<std::pair<QString, QString>>;
+
     ProgramRun(const X11Display& display, const PrivateBus& bus, const QString& hubUrl,
-               const QString& workingDirectory = {}, const QProcessEnvironment& environment = {});
+               const QString& workingDirectory = {}, const QProcessEnvironment& environment = {},
+               const Settings& settings = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QString>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 
 // The child of `root` with the given object name (any name when none is given), or null.
 template <typename T> T* part(const QWidget& root, const char* objectName = nullptr) {
@@ -42,6 +45,21 @@ inline bool clickLands(QWidget* widget) {
         return false;
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     return true;
+}
+
+// How many pixels of `area` are close to `color`.
+inline int pixelsOf(const QImage& image, const QRect& area, const QColor& color) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            n += std::abs(pixel.red() - color.red()) < 10 &&
+                         std::abs(pixel.green() - color.green()) < 10 &&
+                         std::abs(pixel.blue() - color.blue()) < 10
+                     ? 1
+                     : 0;
+        }
+    return n;
 }
 
 // A base URL on 127.0.0.1 where nothing listens.

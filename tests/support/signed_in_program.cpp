@@ -68,8 +68,8 @@ SignedInProgram signedInProgram(const X11Display& display, const PrivateBus& bus
         return signedIn;
 #endif
     }
-    signedIn.run =
-        std::make_unique<ProgramRun>(display, bus, hubUrl, plan.workingDirectory, plan.environment);
+    signedIn.run = std::make_unique<ProgramRun>(display, bus, hubUrl, plan.workingDirectory,
+                                                plan.environment, plan.settings);
     if (!signedIn.run->started()) {
         signedIn.failure = QStringLiteral("the program did not start");
         return signedIn;

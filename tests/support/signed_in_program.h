@@ -25,6 +25,8 @@ struct SignInPlan {
     QProcessEnvironment environment;
     // Whether "Keep me signed in" is ticked before signing in.
     bool keepSignedIn = false;
+    // Development settings in the program's environment.
+    ProgramRun::Settings settings;
 };
 
 // What the test drives once signed in. The program ends before the development hub does.

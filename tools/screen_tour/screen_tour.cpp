@@ -16,6 +16,10 @@ const QString uploadTab = QStringLiteral("⬆️ Upload");
 const QString myFiles = QStringLiteral("My files");
 const QString sharedFiles = QStringLiteral("Shared files");
 const QString notificationList = QStringLiteral("Notifications");
+// The navigation's Alerts item and the app bar's bell, which say how many are unread.
+const QString alertsItem = QStringLiteral("Alerts");
+const QString anaAlertsItem = QStringLiteral("Alerts, 2 unread");
+const QString anaBell = QStringLiteral("Notifications, 2 unread");
 const QString uploadBox = QStringLiteral("Tap to upload files");
 const QString inviteField = QStringLiteral("Invite Code");
 const QString mergeFolder = QStringLiteral("/home/ana/Documents/Merged PDFs");
@@ -119,10 +123,10 @@ void ScreenTour::firstPassword() {
     m_driver.retype(TourHub::anaPassword);
     photographWhileHeld("POST", QStringLiteral("/api/auth/set-password"), pressEnter(),
                         QStringLiteral("09-setup-busy"), {welcome});
-    waitForDashboard(6);
+    waitForDashboard(6, anaAlertsItem);
 }
 
-void ScreenTour::waitForDashboard(int files) {
+void ScreenTour::waitForDashboard(int files, const QString& alerts) {
     m_driver.waitFor(QStringLiteral("the member's files"), [this, files] {
         if (files == 0)
             return m_driver.isPresent(QStringLiteral("No files yet.\nTap + or drag files here."));
@@ -133,6 +137,8 @@ void ScreenTour::waitForDashboard(int files) {
         return m_hub.received("GET", QStringLiteral("/api/notifications")) > 0 &&
                m_hub.received("GET", QStringLiteral("/api/pdf/status")) > 0;
     });
+    // The unread count shows once the notifications are in.
+    m_driver.waitForPresent(alerts);
 }
 
 void ScreenTour::filesAndFolders() {
@@ -310,14 +316,14 @@ void ScreenTour::formDialogs() {
 
 void ScreenTour::notifications() {
     // The bell in the app bar pushes a page of its own.
-    m_driver.click(QStringLiteral("Notifications"));
+    m_driver.click(anaBell);
     m_driver.waitFor(QStringLiteral("the notifications page"),
                      [this] { return m_driver.rows(notificationList).size() == 4; });
     m_driver.photograph(QStringLiteral("33-notifications-page"),
                         {QStringLiteral("Back"), QStringLiteral("Read all (2)")});
     m_driver.click(QStringLiteral("Back"));
 
-    m_driver.click(QStringLiteral("Alerts"));
+    m_driver.click(anaAlertsItem);
     m_driver.waitFor(QStringLiteral("the Alerts page"),
                      [this] { return m_driver.rows(notificationList).size() == 4; });
     m_driver.photograph(QStringLiteral("34-alerts-tab"),
@@ -437,7 +443,7 @@ void ScreenTour::signIn() {
     m_driver.photograph(QStringLiteral("48-dashboard-loading"), {QStringLiteral("Files")},
                         kBusyRingMs);
     m_hub.release();
-    waitForDashboard(0);
+    waitForDashboard(0, alertsItem);
 }
 
 void ScreenTour::emptyOffice() {
@@ -448,7 +454,7 @@ void ScreenTour::emptyOffice() {
     m_driver.photograph(QStringLiteral("50-dashboard-shared-empty"),
                         {QStringLiteral("Nobody has shared files with you yet.")});
 
-    m_driver.click(QStringLiteral("Alerts"));
+    m_driver.click(alertsItem);
     m_driver.waitForPresent(QStringLiteral("No notifications"));
     m_driver.photograph(QStringLiteral("51-alerts-empty"), {QStringLiteral("No notifications")});
 

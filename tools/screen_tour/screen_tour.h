@@ -49,8 +49,9 @@ private:
     // The next start with Ben kept signed in, his token no longer taken; then signing out.
     void keptSessionThenSignOut();
 
-    // Waits until the signed-in member's three pages have loaded what they show first.
-    void waitForDashboard(int files);
+    // Waits until the signed-in member's three pages have loaded what they show first, and the
+    // navigation's Alerts item has the name `alerts`, which tells the unread count.
+    void waitForDashboard(int files, const QString& alerts);
     // Presses Enter, waits until `shown` is on the screen, and photographs it as `photo`.
     void enterAndPhotograph(const QString& shown, const QString& photo);
     // Does `act` while the hub holds back its answer to `method` `path`, photographs the screen

@@ -4,6 +4,10 @@
 
 // Fixed values of the application.
 namespace AppInfo {
+// The program's name where the system shows it: the tray icon, desktop notifications.
+inline const QString name = QStringLiteral("Tarnel");
+// The name of its desktop entry and icon on Linux.
+inline const QString desktopEntry = QStringLiteral("tarnel");
 // The name shown after "Developed by " on the splash screen and in the developer info.
 inline const QString developerName = QStringLiteral("Tarnel Team");
 // The developer's trade, one short line under the name.

@@ -42,6 +42,23 @@ UI_ENGINE_EXPORT UiEngineMessengerRef UiEngineAppMessenger(void);
 // The absolute path of the engine's asset folder; empty outside the time above.
 UI_ENGINE_EXPORT const char* UiEngineAppAssetsPath(void);
 
+// Asked when the window that holds the view is about to close (the user closed it): true keeps
+// the program running with the window hidden, for an application that stays reachable without
+// it (from the system tray); false lets it close, which ends the program as without a callback.
+typedef bool (*UiEngineAppCloseCallback)(void* user_data);
+
+// Sets (or, with a null callback, removes) the close callback. Ignored while no engine runs.
+UI_ENGINE_EXPORT void UiEngineAppSetCloseCallback(UiEngineAppCloseCallback callback,
+                                                  void* user_data);
+
+// Shows the window that holds the view, also after the close callback hid it, in front and
+// active.
+UI_ENGINE_EXPORT void UiEngineAppShowWindow(void);
+
+// Closes the window that holds the view as the user's close does, without asking the close
+// callback (which it removes): the program ends. It closes on a later turn of the event loop.
+UI_ENGINE_EXPORT void UiEngineAppCloseWindow(void);
+
 } // extern "C"
 
 // Sends `message` on `channel` from the application's end and runs `onReply` once with the

@@ -1,6 +1,8 @@
 #include "host_window.h"
 
 #include "color_scheme_watcher.h"
+#include "engine.h"
+#include "engine_view.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -108,6 +110,15 @@ void HostWindow::destroyWindow(bool now) {
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {
+    // An application that stays reachable without its window (from the system tray) keeps
+    // running, its window hidden.
+    const Engine* engine = Engine::running();
+    if (engine && child_ && static_cast<QWidget*>(engine->view()) == child_ &&
+        engine->keepsRunningOnClose()) {
+        event->ignore();
+        hide();
+        return;
+    }
     event->accept();
     destroyWindow(false);
 }

@@ -1,7 +1,9 @@
+#include "engine_view.h"
 #include "platform.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <future>
@@ -32,6 +34,24 @@ UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
     if (!library)
         return nullptr;
     return reinterpret_cast<UiEngineAppEntryPoint>(dlsym(library, symbol));
+}
+
+void showTopLevel(EngineView* view) {
+    QWidget* window = view->window();
+    if (window == view)
+        return; // in no window yet
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void closeTopLevel(EngineView* view) {
+    QWidget* window = view->window();
+    if (window != view)
+        QTimer::singleShot(0, window, [window] { window->close(); });
 }
 
 } // namespace ui_engine

@@ -1,3 +1,4 @@
+#include "native_view.h"
 #include "platform.h"
 
 #include <QDir>
@@ -50,6 +51,30 @@ UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
     // Through void (*)(): GetProcAddress's type says nothing of the function's.
     return reinterpret_cast<UiEngineAppEntryPoint>(
         reinterpret_cast<void (*)()>(GetProcAddress(library, symbol)));
+}
+
+namespace {
+
+// The host's window that holds the view's native window; null before the host re-parented it.
+HWND topLevelOf(EngineView* view) {
+    HWND child = NativeView::windowOf(view);
+    HWND top = child ? GetAncestor(child, GA_ROOT) : nullptr;
+    return top != child ? top : nullptr;
+}
+
+} // namespace
+
+void showTopLevel(EngineView* view) {
+    HWND top = topLevelOf(view);
+    if (!top)
+        return;
+    ShowWindow(top, IsIconic(top) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(top);
+}
+
+void closeTopLevel(EngineView* view) {
+    if (HWND top = topLevelOf(view))
+        PostMessageW(top, WM_CLOSE, 0, 0);
 }
 
 } // namespace ui_engine

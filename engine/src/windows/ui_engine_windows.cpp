@@ -12,14 +12,21 @@ HWND UiEngineWindowsViewGetWindow(UiEngineViewRef view) {
     return ui_engine::NativeView::windowOf(reinterpret_cast<ui_engine::EngineView*>(view));
 }
 
-bool UiEngineWindowsViewControllerOfferTopLevelMessage(UiEngineViewControllerRef controller, HWND,
-                                                       UINT, WPARAM, LPARAM, LRESULT*) {
+bool UiEngineWindowsViewControllerOfferTopLevelMessage(UiEngineViewControllerRef controller,
+                                                       HWND window, UINT message, WPARAM, LPARAM,
+                                                       LRESULT* result) {
     if (!controller)
         return false;
-    // Qt handles what reaches the view's own windows, and neither the engine nor a plug-in of
-    // ours needs a message of the top-level window. What the engine needs is the turn after each
-    // one, for what was deleted later.
+    // Qt handles what reaches the view's own windows. Of the top-level window's messages the
+    // engine needs the close, which an application that stays in the system tray turns into
+    // hiding the window, and the turn after each one, for what was deleted later.
     const ui_engine::MessageScope scope;
+    if (message == WM_CLOSE && controller->engine && controller->engine->keepsRunningOnClose()) {
+        ShowWindow(window, SW_HIDE);
+        if (result)
+            *result = 0;
+        return true;
+    }
     return false;
 }
 

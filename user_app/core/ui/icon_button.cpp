@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
+#include "core/ui/pill.h"
 #include "core/ui/state_layer.h"
 
 #include <QEvent>
@@ -26,6 +27,18 @@ void IconButton::setIconColor(const QColor& color) {
     update();
 }
 
+void IconButton::setBadge(const QString& badge, const QString& spoken) {
+    m_badge = badge;
+    m_spokenBadge = badge.isEmpty() ? QString() : spoken;
+    updateAccessibleName();
+    update();
+}
+
+void IconButton::updateAccessibleName() {
+    setAccessibleName(m_spokenBadge.isEmpty() ? toolTip()
+                                              : toolTip() + QStringLiteral(", ") + m_spokenBadge);
+}
+
 QSize IconButton::sizeHint() const {
     return {kSize, kSize};
 }
@@ -33,7 +46,7 @@ QSize IconButton::sizeHint() const {
 bool IconButton::event(QEvent* event) {
     // Whoever changes the tooltip changes the name that screen readers and tests find.
     if (event->type() == QEvent::ToolTipChange)
-        setAccessibleName(toolTip());
+        updateAccessibleName();
     return QAbstractButton::event(event);
 }
 
@@ -51,4 +64,6 @@ void IconButton::paintEvent(QPaintEvent*) {
     const QPixmap icon = Icon::pixmap(m_iconName, color, kIconSize, *this);
     const QPointF topLeft((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0);
     painter.drawPixmap(topLeft, icon);
+    Pill::paintCount(painter, QRectF(topLeft, QSizeF(kIconSize, kIconSize)), m_badge, font(),
+                     QRectF(rect()));
 }

@@ -6,7 +6,8 @@
 #include <QString>
 
 // A round button that shows only an icon. Its tooltip is its accessible name: an icon button has
-// no other visible text.
+// no other visible text. A count badge on the icon (Pill::paintCount) adds what it says to the
+// name.
 class IconButton : public Pressable {
     Q_OBJECT
 
@@ -21,6 +22,10 @@ public:
     // White at 70 % unless set.
     void setIconColor(const QColor& color);
     [[nodiscard]] QColor iconColor() const { return m_iconColor; }
+    // Shows `badge` (Pill::countText) on the icon, none when empty; screen readers read the
+    // tooltip, then `spoken` ("Notifications, 3 unread").
+    void setBadge(const QString& badge, const QString& spoken);
+    [[nodiscard]] QString badge() const { return m_badge; }
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -29,6 +34,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateAccessibleName();
+
     QString m_iconName;
     QColor m_iconColor;
+    QString m_badge;
+    QString m_spokenBadge;
 };

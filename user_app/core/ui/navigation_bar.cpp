@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "core/ui/icon.h"
+#include "core/ui/pill.h"
 #include "core/ui/pressable.h"
 #include "core/ui/text_style.h"
 
@@ -20,6 +21,15 @@ public:
         setText(item.label);
         setAccessibleName(item.label);
     }
+
+    void setBadge(const QString& badge, const QString& spoken) {
+        m_badge = badge;
+        setAccessibleName(badge.isEmpty() || spoken.isEmpty()
+                              ? m_item.label
+                              : m_item.label + QStringLiteral(", ") + spoken);
+        update();
+    }
+    [[nodiscard]] const QString& badge() const { return m_badge; }
 
 protected:
     // The owner decides the selection.
@@ -41,7 +51,9 @@ protected:
         const qreal top = (height() - block) / 2;
         const QPixmap icon =
             Icon::pixmap(selected ? m_item.selectedIcon : m_item.icon, content, kIconSize, *this);
-        painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, top), icon);
+        const QRectF iconArea((width() - kIconSize) / 2.0, top, kIconSize, kIconSize);
+        painter.drawPixmap(iconArea.topLeft(), icon);
+        Pill::paintCount(painter, iconArea, m_badge, font(), QRectF(rect()));
         painter.setFont(label);
         painter.setPen(content);
         const QRectF text(0, top + kIconSize + kIconLabelGap, width(), metrics.height());
@@ -51,6 +63,7 @@ protected:
 
 private:
     Item m_item;
+    QString m_badge;
 };
 
 NavigationBar::NavigationBar(const QList<Item>& items, QWidget* parent)
@@ -81,6 +94,15 @@ void NavigationBar::setCurrentIndex(int index) {
 
 QAbstractButton* NavigationBar::item(int index) const {
     return index >= 0 && index < count() ? m_buttons[index] : nullptr;
+}
+
+void NavigationBar::setBadge(int index, const QString& badge, const QString& spoken) {
+    if (index >= 0 && index < count())
+        m_buttons[index]->setBadge(badge, spoken);
+}
+
+QString NavigationBar::badge(int index) const {
+    return index >= 0 && index < count() ? m_buttons[index]->badge() : QString();
 }
 
 QSize NavigationBar::sizeHint() const {

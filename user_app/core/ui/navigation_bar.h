@@ -10,7 +10,7 @@ class QAbstractButton;
 // The fixed bottom navigation of the main screens: every item shows its icon and label at all
 // times and keeps its place. The selected item takes its filled icon in the accent colour, the
 // others their outlined icon in the muted colour. The items share the bar's width. A tap only
-// reports the item; the owner selects.
+// reports the item; the owner selects. An item may carry a count badge on its icon.
 class NavigationBar : public QWidget {
     Q_OBJECT
 
@@ -34,6 +34,10 @@ public:
     [[nodiscard]] int currentIndex() const { return m_current; }
     // The item as a button (its accessible name is its label), for focus and for tests.
     [[nodiscard]] QAbstractButton* item(int index) const;
+    // Shows `badge` (Pill::countText) on the item's icon, none when empty; screen readers read
+    // the label, then `spoken` ("Alerts, 3 unread").
+    void setBadge(int index, const QString& badge, const QString& spoken);
+    [[nodiscard]] QString badge(int index) const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 Pill::Pill(const QString& text, const QColor& color, QWidget* parent)
@@ -47,6 +48,42 @@ void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, con
     const qreal radius = rect.height() / 2;
     painter.drawRoundedRect(rect, radius, radius);
     painter.setPen(color);
+    painter.setFont(labelFont(base));
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+QString Pill::countText(qint64 count) {
+    if (count <= 0)
+        return {};
+    return count > kCountLimit ? QStringLiteral("%1+").arg(kCountLimit) : QString::number(count);
+}
+
+QRectF Pill::countRect(const QRectF& icon, const QString& text, const QFont& base,
+                       const QRectF& bounds) {
+    const qreal width = std::max<qreal>(
+        kCountHeight, kCountPadding * 2 + QFontMetricsF(labelFont(base)).horizontalAdvance(text));
+    QRectF rect(icon.center().x() + kCountOffsetX, icon.top() - kCountOffsetY, width, kCountHeight);
+    // A long count moves over the icon rather than out of the widget.
+    if (rect.right() > bounds.right())
+        rect.moveRight(bounds.right());
+    if (rect.top() < bounds.top())
+        rect.moveTop(bounds.top());
+    return rect;
+}
+
+void Pill::paintCount(QPainter& painter, const QRectF& icon, const QString& text, const QFont& base,
+                      const QRectF& bounds) {
+    if (text.isEmpty())
+        return;
+    const QRectF rect = countRect(icon, text, base, bounds);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Role::accent);
+    const qreal radius = rect.height() / 2;
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.setPen(AppTheme::current().colorScheme.onPrimary);
     painter.setFont(labelFont(base));
     painter.drawText(rect, Qt::AlignCenter, text);
     painter.restore();

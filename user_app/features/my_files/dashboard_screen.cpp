@@ -112,6 +112,8 @@ QWidget* DashboardScreen::buildAppBar() {
         button->setIconColor(AppTheme::current().appBar.foreground);
         connect(button, &IconButton::clicked, this, open);
         bar->addAction(button);
+        if (!m_bell)
+            m_bell = button; // the first action
     }
     return bar;
 }

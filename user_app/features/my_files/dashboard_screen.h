@@ -48,6 +48,10 @@ public:
     void setOnOpenNotifications(std::function<void()> open);
     // What signing out does once the member confirmed it; the shell sets it.
     void setOnSignOut(std::function<void()> signOut);
+    // Asks "Sign out of {hub}?" and signs out on yes, as the app bar's button does.
+    void askToSignOut() { confirmSignOut(); }
+    // That button, which the navigation gives the count of unread notifications.
+    [[nodiscard]] IconButton* notificationsButton() const { return m_bell; }
 
 private:
     void setState(const std::function<void()>& change);
@@ -129,6 +133,7 @@ private:
     // Widgets, made once and refreshed from the state (the controllers by the design's names).
     TabController* _tabController;
     SearchField* _searchController;
+    IconButton* m_bell = nullptr;
     QStackedWidget* m_mainView = nullptr;
     QWidget* m_tabsView = nullptr;
     QWidget* m_folderView = nullptr;

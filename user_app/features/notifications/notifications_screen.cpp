@@ -164,6 +164,8 @@ QCoro::Task<> NotificationsScreen::_load() {
         }
         _isLoading = false;
     });
+    if (apply)
+        emit loaded(_notifications, _unreadTotal);
 }
 
 QCoro::Task<> NotificationsScreen::act(QCoro::Task<QJsonObject> request) {

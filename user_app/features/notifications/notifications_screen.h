@@ -46,6 +46,10 @@ public:
     [[nodiscard]] RefreshableList* refreshable() const { return m_list; }
     [[nodiscard]] SwipeToDismiss* swipe() const { return m_swipe; }
 
+signals:
+    // A load's answer replaced the list and the count.
+    void loaded(const QJsonArray& notifications, qint64 unreadTotal);
+
 private:
     void setState(const std::function<void()>& change);
     void refresh();

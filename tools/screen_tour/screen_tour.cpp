@@ -475,7 +475,7 @@ void ScreenTour::keptSessionThenSignOut() {
     m_hub.setTokensAccepted(true);
     m_driver.type(TourHub::benPassword);
     m_driver.press(Qt::Key_Return);
-    waitForDashboard(0);
+    waitForDashboard(0, alertsItem);
     m_driver.click(signOut);
     const QString question = QStringLiteral("Sign out of %1?").arg(m_hub.baseUrl());
     m_driver.waitForPresent(question);

@@ -1,11 +1,13 @@
 // The download of a PDF job's result against the fake hub: what is asked, what lands on disk, and
 // that nothing half-written or outside the chosen folder is ever left behind.
+#include "services/platform/durable_file.h"
 #include "services/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
 #include "support/hub_fixture.h"
 #include "support/wait_for.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +39,30 @@ void write(const QString& path, const QByteArray& bytes) {
         qFatal("cannot write the fixture %s", qPrintable(path));
 }
 
+// A file last changed `age` ago.
+void writeAged(const QString& path, std::chrono::seconds age) {
+    write(path, "left from a crash, longer");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) ||
+        !file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-age.count()),
+                          QFileDevice::FileModificationTime))
+        qFatal("cannot age the fixture %s", qPrintable(path));
+}
+
+// What reached the device while a download ran.
+struct DeviceSteps {
+    DeviceSteps() {
+        DurableFile::setRecorder([this](DurableFile::Step step, const QString& path) {
+            steps.append({step, path});
+        });
+    }
+    ~DeviceSteps() { DurableFile::setRecorder({}); }
+    DeviceSteps(const DeviceSteps&) = delete;
+    DeviceSteps& operator=(const DeviceSteps&) = delete;
+
+    QList<QPair<DurableFile::Step, QString>> steps;
+};
+
 } // namespace
 
 class ResultDownloadTest : public QObject, private HubFixture {
@@ -45,6 +71,7 @@ class ResultDownloadTest : public QObject, private HubFixture {
 private Q_SLOTS:
     void init() {
         QVERIFY(startHub({.token = QStringLiteral("user-token")}));
+        m_api.setStallLimit(HubTransport::kStallLimit);
         m_hub->route("GET", QStringLiteral("/sentinel"), FakeHub::Reply::json(200, "{}"));
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -247,28 +274,118 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("merged.pdf")});
     }
 
-    void aSecondDownloadReplacesTheFirstAndALeftoverPart() {
+    // The saved file's bytes reach the device under the temporary name, then the rename, then (but
+    // on Windows, where the rename is written through) the folder that holds the new name.
+    void theResultReachesTheDeviceBeforeAndAfterItsRename() {
         write(m_dir->filePath(QStringLiteral("merged.pdf")), "first result");
-        write(m_dir->filePath(QStringLiteral(".merged.pdf.part")), "left from a crash, longer");
+        m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = "second"});
+        const DeviceSteps device;
+        const QString path = waitForTask(ResultDownload::toFolder(
+            m_api, QStringLiteral("tok1"), QStringLiteral("merged.pdf"), m_dir->path()));
+        QCOMPARE(contentOf(path), QByteArray("second"));
+
+        QVERIFY(device.steps.size() >= 2);
+        QCOMPARE(device.steps[0].first, DurableFile::Step::FileFlushed);
+        const QFileInfo flushed(device.steps[0].second);
+        QVERIFY2(ResultDownload::isPartName(flushed.fileName()), qPrintable(flushed.fileName()));
+        QCOMPARE(flushed.absolutePath(), QFileInfo(path).absolutePath());
+        QCOMPARE(device.steps[1], qMakePair(DurableFile::Step::Renamed, path));
+#ifdef Q_OS_WIN
+        QCOMPARE(device.steps.size(), 2);
+#else
+        QCOMPARE(device.steps.size(), 3);
+        QCOMPARE(device.steps[2].first, DurableFile::Step::FolderFlushed);
+        QCOMPARE(QFileInfo(device.steps[2].second), QFileInfo(m_dir->path()));
+#endif
+    }
+
+    // A download replaces the earlier result, and removes the temporary files that downloads cut
+    // off earlier left untouched for long; the temporary file of one that may still be running,
+    // and every file that is not one of ours, stay.
+    void aSecondDownloadReplacesTheFirstAndTheLeftoverParts() {
+        using namespace std::chrono_literals;
+        const auto old =
+            std::chrono::duration_cast<std::chrono::seconds>(ResultDownload::kLeftoverAge + 1min);
+        write(m_dir->filePath(QStringLiteral("merged.pdf")), "first result");
+        const QStringList leftovers{ResultDownload::partName(QStringLiteral("merged.pdf")),
+                                    ResultDownload::partName(QStringLiteral("other.pdf")),
+                                    ResultDownload::partName(QString(300, QLatin1Char('a')))};
+        for (const QString& name : leftovers)
+            writeAged(m_dir->filePath(name), old);
+        const QString running = ResultDownload::partName(QStringLiteral("other.pdf"));
+        writeAged(m_dir->filePath(running), 10s);
+        const QStringList foreign{QStringLiteral(".merged.pdf.part"),
+                                  QStringLiteral("merged.pdf.part"),
+                                  QStringLiteral(".merged.pdf.tarnel-0123456z.part"),
+                                  QStringLiteral(".merged.pdf.tarnel-01234567.part.bak"),
+                                  QStringLiteral(".tarnel-01234567.part"),
+                                  QStringLiteral("notes.txt")};
+        for (const QString& name : foreign)
+            writeAged(m_dir->filePath(name), old);
+
         m_hub->route("GET", downloadPath + "tok2", FakeHub::Reply{.status = 200, .body = "second"});
         waitForTask(ResultDownload::toFolder(m_api, QStringLiteral("tok2"),
                                              QStringLiteral("merged.pdf"), m_dir->path()));
         QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("merged.pdf"))), QByteArray("second"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("merged.pdf")});
+        QStringList kept = foreign;
+        kept << QStringLiteral("merged.pdf") << running;
+        kept.sort();
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
     }
 
-    void aLinkPlantedAsThePartFileIsNotWrittenThrough() {
+    void aLinkPlantedAsAPartFileIsNotWrittenThrough() {
         QTemporaryDir elsewhere;
         const QString outside = elsewhere.filePath(QStringLiteral("outside.txt"));
         write(outside, "not yours");
-        if (!QFile::link(outside, m_dir->filePath(QStringLiteral(".merged.pdf.part"))))
+        if (!QFile::link(outside, m_dir->filePath(ResultDownload::partName("merged.pdf"))))
             QSKIP("no symbolic links here");
         m_hub->route("GET", downloadPath + "tok1", FakeHub::Reply{.status = 200, .body = "result"});
         waitForTask(ResultDownload::toFolder(m_api, QStringLiteral("tok1"),
                                              QStringLiteral("merged.pdf"), m_dir->path()));
         QCOMPARE(contentOf(outside), QByteArray("not yours"));
         QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("merged.pdf"))), QByteArray("result"));
+    }
+
+    // A body that stops for the stall limit ends the download and leaves nothing of it; one that
+    // comes a byte at a time, each well within the limit, is saved however long it takes.
+    void aStalledBodyFailsAndASlowOneArrives_data() {
+        QTest::addColumn<FakeHub::Reply>("reply");
+        QTest::addColumn<QString>("failure"); // empty: saved
+        const QByteArray body = binaryBody(64 * 1024);
+        const QString stalled = QStringLiteral("The hub stopped answering: nothing moved for 1 s.");
+        QTest::newRow("stalled before the body")
+            << FakeHub::Reply{.status = 200, .body = body, .mode = FakeHub::Reply::Mode::Stall}
+            << stalled;
+        QTest::newRow("stalled half way") << FakeHub::Reply{.status = 200,
+                                                            .body = body,
+                                                            .mode = FakeHub::Reply::Mode::Stall,
+                                                            .cutOffAfter = body.size() / 2}
+                                          << stalled;
+        QTest::newRow("no answer")
+            << FakeHub::Reply{.status = 200, .body = body, .mode = FakeHub::Reply::Mode::NoAnswer}
+            << stalled;
+        // Ten bytes over three and a half times the limit.
+        QTest::newRow("a byte every third of the limit")
+            << FakeHub::Reply{.status = 200,
+                              .body = "%PDF-1.4\n%",
+                              .mode = FakeHub::Reply::Mode::Trickle,
+                              .trickleMs = int(kStallLimit.count() / 3)}
+            << QString();
+    }
+
+    void aStalledBodyFailsAndASlowOneArrives() {
+        QFETCH(FakeHub::Reply, reply);
+        QFETCH(QString, failure);
+        m_api.setStallLimit(kStallLimit);
+        m_hub->route("GET", downloadPath + "tok1", reply);
+        const QString text = failureOf(ResultDownload::toFolder(
+            m_api, QStringLiteral("tok1"), QStringLiteral("merged.pdf"), m_dir->path()));
+        QCOMPARE(text, failure);
+        const QStringList saved =
+            failure.isEmpty() ? QStringList{QStringLiteral("merged.pdf")} : QStringList{};
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), saved);
+        if (failure.isEmpty())
+            QCOMPARE(contentOf(m_dir->filePath(QStringLiteral("merged.pdf"))), reply.body);
     }
 
     void folderThatCannotBeWrittenFails() {
@@ -334,6 +451,8 @@ private:
         return !m_hub->requests().isEmpty() &&
                m_hub->requests().first().path == QStringLiteral("/sentinel");
     }
+
+    static constexpr std::chrono::milliseconds kStallLimit{300};
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };

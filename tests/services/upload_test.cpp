@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <tuple>
@@ -218,9 +219,7 @@ private Q_SLOTS:
         constexpr qint64 fileSize = qint64(200) << 20;
         constexpr qint64 readBeforeAnswer = qint64(1) << 20;
         constexpr int rounds = 30;
-        QFile file(m_dir.filePath(QStringLiteral("large.bin")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(fileSize)); // sparse: no 200 MiB
-        file.close();
+        const QString large = sparse(fileSize); // no 200 MiB on the disk
         m_hub->setKeepBodies(false);
         m_hub->setAnswerEarlyAfterBodyBytes(readBeforeAnswer, end);
         FakeHub::Reply refusal{.status = 413, .body = body, .contentLength = body.size() + missing};
@@ -238,7 +237,7 @@ private Q_SLOTS:
         for (int round = 1; round <= rounds; ++round) {
             QString failure;
             try {
-                upload({file.fileName()});
+                upload({large});
             } catch (const NetworkError& e) {
                 QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(errorText(e))));
             } catch (const HubError& e) {
@@ -249,6 +248,53 @@ private Q_SLOTS:
         QCOMPARE(m_hub->requests().size(), rounds);
         for (const FakeHub::Request& request : m_hub->requests())
             QVERIFY(request.bodySize >= readBeforeAnswer && request.bodySize < fileSize);
+    }
+
+    // An upload that moves no byte either way for the stall limit fails: the hub stops taking
+    // the body (the system's buffers fill), or takes all of it and never answers.
+    void aStalledUploadFails_data() {
+        QTest::addColumn<bool>("hubReads");
+        QTest::newRow("the hub stops reading") << false;
+        QTest::newRow("the hub never answers") << true;
+    }
+    void aStalledUploadFails() {
+        QFETCH(bool, hubReads);
+        constexpr qint64 fileSize = qint64(64) << 20;
+        const QString large = sparse(fileSize);
+        // A server that takes no connection: the system holds them, and what fits in its buffers
+        // of what they carry.
+        QTcpServer deaf;
+        QVERIFY(deaf.listen(QHostAddress::LocalHost));
+        deaf.pauseAccepting();
+        ApiService api;
+        api.setHub(QUrl(hubReads ? m_hub->baseUrl()
+                                 : QStringLiteral("http://127.0.0.1:%1").arg(deaf.serverPort())));
+        api.setStallLimit(std::chrono::milliseconds(300));
+        m_hub->setKeepBodies(false);
+        m_hub->route("POST", QStringLiteral("/api/files/upload"),
+                     FakeHub::Reply{.mode = FakeHub::Reply::Mode::NoAnswer});
+        qint64 sent = 0;
+        qint64 total = -1;
+        const auto progress = [&](qint64 now, qint64 whole) {
+            sent = now;
+            total = whole;
+        };
+        try {
+            waitForTask(api.uploadFiles(QStringLiteral("/api/files/upload"), {large},
+                                        {.onProgress = progress}));
+            QFAIL("the upload succeeded");
+        } catch (const NetworkError& e) {
+            QCOMPARE(errorText(e),
+                     QStringLiteral("The hub stopped answering: nothing moved for 1 s."));
+        }
+        if (hubReads) {
+            // All of it went out; the silence came after.
+            QCOMPARE(sent, total);
+            QCOMPARE(m_hub->requests().size(), 1);
+            QCOMPARE(m_hub->requests().first().bodySize, total);
+        } else {
+            QVERIFY(sent < fileSize);
+        }
     }
 
     void unopenableFileSendsNothing_data() {
@@ -320,6 +366,14 @@ private:
         QFile file(m_dir.filePath(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
             qFatal("cannot write the fixture %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+
+    // A file of `size` zero bytes that takes no room on the disk.
+    QString sparse(qint64 size) {
+        QFile file(m_dir.filePath(QStringLiteral("large.bin")));
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            qFatal("cannot make the fixture %s", qPrintable(file.fileName()));
         return file.fileName();
     }
 

@@ -187,11 +187,11 @@ QCoro::Task<QJsonObject> ApiService::uploadFiles(QString path, QStringList fileP
     uploadHeaders.append(HubTransport::kAcceptJson);
 
     // Files are read while they are sent, never held whole in memory, on a connection of the
-    // upload's own: it is held for as long as the files take. No idle limit: the body takes as
-    // long as the files are large, and the hub may work long (a PDF job) before it answers. A
-    // broken connection still ends the call.
-    HubUpload::Answer answer = co_await HubUpload::post(url, uploadHeaders, std::move(body),
-                                                        std::move(options.onProgress));
+    // upload's own: it is held for as long as the files take. No idle limit on what arrives: the
+    // body takes as long as the files are large. A broken connection ends the call, and so do
+    // bytes that stop moving either way for the stall limit.
+    HubUpload::Answer answer = co_await HubUpload::post(
+        url, uploadHeaders, std::move(body), std::move(options.onProgress), m_stallLimit);
     // Built before the co_await: GCC 12 mishandles a braced temporary passed in one.
     AnswerSource source{.host = url.host(), .reason = answer.reason};
     co_return co_await decode(answer.status, std::move(answer.body), uploadFailed,

@@ -50,6 +50,10 @@ public:
     // error; uploads have no such limit.
     void setIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
     [[nodiscard]] std::chrono::milliseconds idleLimit() const { return m_idleLimit; }
+    // How long an upload, or a download of a result, may move no byte, sent or received, before
+    // it fails as a network error.
+    void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
+    [[nodiscard]] std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
 
     // get and post write the console line "[API] GET <address>" or "[API] POST <address>" once
     // the request is made, before it is sent, so a call that fails later has written it too; a
@@ -85,5 +89,6 @@ private:
     QUrl m_hub;
     std::optional<QString> m_token;
     std::chrono::milliseconds m_idleLimit = HubTransport::kIdleLimit;
+    std::chrono::milliseconds m_stallLimit = HubTransport::kStallLimit;
     std::shared_ptr<HubConnections> m_connections;
 };

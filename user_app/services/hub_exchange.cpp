@@ -103,10 +103,8 @@ bool HubExchange::anyAliveAfter(quint64 serial) {
 }
 
 void HubExchange::start() {
-    const qint64 silentSeconds = (m_request.idleLimit.count() + 999) / 1000;
-    m_idle = timeoutAfter(
-        m_request.idleLimit,
-        QStringLiteral("The hub stopped answering: nothing arrived for %1 s.").arg(silentSeconds));
+    m_idle = silenceAfter(m_request.idleLimit, "arrived");
+    m_stall = silenceAfter(m_request.stallLimit, "moved");
     m_connectLimit =
         timeoutAfter(m_request.connectLimit, QStringLiteral("No connection to %1 within %2 ms.")
                                                  .arg(m_request.url.authority())
@@ -124,6 +122,13 @@ QTimer* HubExchange::timeoutAfter(std::chrono::milliseconds limit, const QString
             [this, text] { failNetwork(NetworkError::Reason::Timeout, text); });
     timer->start();
     return timer;
+}
+
+QTimer* HubExchange::silenceAfter(std::chrono::milliseconds limit, const char* what) {
+    const qint64 seconds = (limit.count() + 999) / 1000;
+    return timeoutAfter(limit, QStringLiteral("The hub stopped answering: nothing %1 for %2 s.")
+                                   .arg(QLatin1String(what))
+                                   .arg(seconds));
 }
 
 QCoro::Task<HubExchange::Answer> HubExchange::run(Request request,
@@ -282,6 +287,8 @@ bool HubExchange::write(const QByteArray& bytes) {
 
 void HubExchange::account(qint64 bytes) {
     m_written += bytes;
+    if (m_stall && bytes > 0)
+        m_stall->start();
     if (m_sendBody && m_total > 0) {
         const qint64 sent = std::clamp(m_written - m_headBytes, qint64(0), m_total);
         // About two hundred reports for a large body, and always the last one.
@@ -316,8 +323,9 @@ void HubExchange::take(End end) {
     const QByteArray bytes = readArrived();
     if (!bytes.isEmpty()) {
         m_received = true;
-        if (m_idle)
-            m_idle->start();
+        for (QTimer* silence : {m_idle, m_stall})
+            if (silence)
+                silence->start();
         m_answer->feed(bytes);
     }
     if (m_request.sink && !sinkBody())
@@ -497,10 +505,9 @@ void HubExchange::finish(Outcome ended) {
         return;
     m_done = true;
     m_outcome = std::move(ended);
-    if (m_idle)
-        m_idle->stop();
-    if (m_connectLimit)
-        m_connectLimit->stop();
+    for (QTimer* limit : {m_idle, m_stall, m_connectLimit})
+        if (limit)
+            limit->stop();
     if (m_outcome.kind == Outcome::Kind::Answer)
         release();
     else

@@ -60,6 +60,9 @@ public:
         // How long the first connection may take to open, its name's lookup included, before the
         // exchange fails; zero: as long as the system takes.
         std::chrono::milliseconds connectLimit = std::chrono::milliseconds::zero();
+        // How long the exchange may move no byte, sent or received, before it fails; zero: no
+        // limit.
+        std::chrono::milliseconds stallLimit = std::chrono::milliseconds::zero();
         BodySink* sink = nullptr; // none: the body is read whole, within the size limit
     };
 
@@ -99,7 +102,8 @@ public:
     [[nodiscard]] bool isFinished() const { return m_done; }
 
     // The answer, once finished; throws NetworkError when no answer came (the connection failed
-    // or broke or did not open in time, the idle limit passed, a redirect was refused),
+    // or broke or did not open in time, the idle or the stall limit passed, a redirect was
+    // refused),
     // FormatError for an answer over the size limit, FileError when the body could not be read or
     // the sink could not keep the answer's.
     [[nodiscard]] Answer answer();
@@ -118,6 +122,8 @@ private:
     // A timer, started, that ends the exchange as a timeout with `text` once `limit` has passed;
     // none for a limit of zero.
     [[nodiscard]] QTimer* timeoutAfter(std::chrono::milliseconds limit, const QString& text);
+    // The same for a limit on silence: "The hub stopped answering: nothing {what} for N s.".
+    [[nodiscard]] QTimer* silenceAfter(std::chrono::milliseconds limit, const char* what);
     void onConnected();
     // Hears of the socket's write notifier before the socket does.
     void watchWrites();
@@ -165,7 +171,8 @@ private:
     bool m_answeredEarly = false;        // the answer's head came before the whole body left
     bool m_sinking = false;              // the sink has begun taking this answer's body
     std::unique_ptr<HttpAnswer> m_answer;
-    QTimer* m_idle = nullptr;
+    QTimer* m_idle = nullptr;  // restarted by each byte received
+    QTimer* m_stall = nullptr; // restarted by each byte sent or received
     QTimer* m_connectLimit = nullptr;
     qint64 m_headBytes = 0;
     qint64 m_written = 0;

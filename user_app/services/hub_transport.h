@@ -24,6 +24,9 @@ inline constexpr int kMaxRedirects = 5;
 inline constexpr qint64 kMaxAnswerBytes = qint64(64) << 20;
 // How long a request may go without receiving a byte before it ends as a network error.
 inline constexpr std::chrono::milliseconds kIdleLimit = std::chrono::seconds(30);
+// How long an upload or a download may move no byte, sent or received, before it ends as a
+// network error.
+inline constexpr std::chrono::milliseconds kStallLimit = std::chrono::seconds(60);
 // The text of an answer refused for its size.
 inline constexpr char kInvalidResponse[] = "Invalid response from server";
 

@@ -35,11 +35,13 @@ private:
 } // namespace
 
 QCoro::Task<Answer> post(QUrl url, HubTransport::Headers headers,
-                         std::unique_ptr<MultipartBody> body, Progress progress) {
+                         std::unique_ptr<MultipartBody> body, Progress progress,
+                         std::chrono::milliseconds stallLimit) {
     auto* exchange = new HubExchange({.method = "POST",
                                       .url = std::move(url),
                                       .headers = std::move(headers),
-                                      .body = std::move(body)});
+                                      .body = std::move(body),
+                                      .stallLimit = stallLimit});
     ThreadNotice relay; // the exchange's signals reach the awaiting coroutine through it
     QObject::connect(exchange, &HubExchange::progressed, &relay,
                      [progress = std::move(progress)](qint64 sent, qint64 total) {

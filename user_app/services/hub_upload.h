@@ -5,14 +5,16 @@
 
 #include <QByteArray>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
 // Sends one large body to the hub as a POST on a connection and a thread of its own (a
 // HubExchange): files are read there in large pieces while the socket drains, and the window's
-// thread only hears how far it got. There is no time limit: the call ends when the hub answers
-// or the connection breaks.
+// thread only hears how far it got. The call ends when the hub answers, the connection breaks or
+// no byte moved either way for `stallLimit`; a slow link that still moves bytes takes as long as
+// it takes.
 namespace HubUpload {
 
 using Answer = HubExchange::Answer;
@@ -23,6 +25,7 @@ using Progress = std::function<void(qint64 sent, qint64 total)>;
 // POSTs `body` to `url` with `headers`; throws as HubExchange::answer() does. The thread ends
 // with the call.
 [[nodiscard]] QCoro::Task<Answer> post(QUrl url, HubTransport::Headers headers,
-                                       std::unique_ptr<MultipartBody> body, Progress progress);
+                                       std::unique_ptr<MultipartBody> body, Progress progress,
+                                       std::chrono::milliseconds stallLimit);
 
 } // namespace HubUpload

@@ -1,14 +1,17 @@
 #include "services/result_download.h"
 
 #include "services/hub_exchange.h"
+#include "services/platform/durable_file.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 
@@ -51,8 +54,17 @@ QString fittedName(const QString& head, const QString& tail, const QString& whol
     return head.left(cut) + tag + tail;
 }
 
-std::filesystem::path fsPath(const QString& path) {
-    return QFileInfo(path).filesystemAbsoluteFilePath();
+// Removes from `folder` the temporary files of downloads that ended without removing theirs.
+void removeLeftovers(const QString& folder) {
+    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addSecs(
+        -std::chrono::seconds(ResultDownload::kLeftoverAge).count());
+    const QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries)
+        if (ResultDownload::isPartName(entry.fileName()) &&
+            entry.fileTime(QFileDevice::FileModificationTime).toUTC() < cutOff)
+            QFile::remove(entry.filePath());
 }
 
 // The temporary file of one download: created when the answer turns out to be a 200, filled as
@@ -100,18 +112,19 @@ public:
             .arg(QDir::toNativeSeparators(QFileInfo(m_file.fileName()).absolutePath()), m_failure);
     }
 
-    // Closes the file and renames it over `target`, replacing a file of that name.
+    // Writes the file to the device, closes it and renames it over `target`, replacing a file of
+    // that name.
     void commit(const QString& target) {
         if (!m_created && !create())
             throw FileError(failure());
+        const std::error_code flushed = DurableFile::flushToDevice(m_file);
         m_file.close();
         if (m_file.error() != QFileDevice::NoError) {
             m_failure = m_file.errorString();
             throw FileError(failure());
         }
-        std::error_code error;
-        std::filesystem::rename(fsPath(m_file.fileName()), fsPath(target), error);
-        if (error)
+        if (const std::error_code error =
+                flushed ? flushed : DurableFile::replaceDurably(m_file.fileName(), target))
             throw FileError(QStringLiteral("Could not save %1: %2")
                                 .arg(QDir::toNativeSeparators(target),
                                      QString::fromLocal8Bit(error.message())));
@@ -120,6 +133,7 @@ public:
 
 private:
     bool create() {
+        removeLeftovers(QFileInfo(m_file.fileName()).path());
         // A leftover of an earlier download is replaced. It is removed first and the new one
         // made exclusively, so that a link planted under this name is not written through.
         if (QFileInfo(m_file.fileName()).isSymLink() || QFile::exists(m_file.fileName()))
@@ -181,7 +195,15 @@ QByteArray ResultDownload::tokenSegment(const QString& token) {
 }
 
 QString ResultDownload::partName(const QString& name) {
-    return fittedName(QLatin1Char('.') + name, QStringLiteral(".part"), name);
+    const QString tag =
+        QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    return fittedName(QLatin1Char('.') + name, QStringLiteral(".tarnel-") + tag + ".part", name);
+}
+
+bool ResultDownload::isPartName(const QString& fileName) {
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.tarnel-[0-9a-f]{8}\\.part$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return ours.match(fileName).hasMatch();
 }
 
 QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QString hubName,
@@ -194,8 +216,11 @@ QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QS
     // The body goes to the file as it arrives; a body cut short, or shorter than its length, ends
     // the exchange without an answer.
     PartFile part(folder + QLatin1Char('/') + partName(name), std::move(progress));
-    HubExchange::Request request{
-        .method = "GET", .url = url, .headers = api.authorization(), .sink = &part};
+    HubExchange::Request request{.method = "GET",
+                                 .url = url,
+                                 .headers = api.authorization(),
+                                 .stallLimit = api.stallLimit(),
+                                 .sink = &part};
     const HubExchange::Answer answer = co_await HubExchange::run(std::move(request));
     if (answer.status != kHttpOk)
         throw DownloadError(QStringLiteral("Download failed (%1)").arg(answer.status));

@@ -18,6 +18,10 @@ EngineView::EngineView(QWidget* root)
             [this](QWidget*, QWidget* now) { rememberFocus(now); });
 }
 
+EngineView::~EngineView() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 void EngineView::rememberFocus(QWidget* now) {
     if (now && now != this && isAncestorOf(now))
         lastFocus_ = now;

@@ -11,6 +11,9 @@ class EngineView final : public QWidget {
 
 public:
     explicit EngineView(QWidget* root);
+    // Stops hearing of focus changes before the children go: deleting a child with the focus
+    // moves it, while this is no longer a whole EngineView.
+    ~EngineView() override;
 
     [[nodiscard]] QWidget* root() const { return root_; }
 

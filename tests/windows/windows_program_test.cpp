@@ -56,6 +56,9 @@ private slots:
     void deletesAFileByKeyboard();
     void windowKeepsTheWindowsSettings();
     void requestLinesReachTheConsole();
+    // "Keep me signed in" keeps the session in the Credential Manager across a restart, and
+    // signing out forgets it (so that the uninstall finds nothing of it either).
+    void keepsTheSessionAcrossARestart();
     void uninstallLeavesNothingBehind();
 
 private:
@@ -387,6 +390,46 @@ void WindowsProgramTest::requestLinesReachTheConsole() {
     QTRY_VERIFY2_WITH_TIMEOUT(
         run->printed("[API] POST " + hub_->baseUrl().toUtf8() + "/api/auth/lookup-invite"),
         run->output.constData(), startTimeoutMs);
+    stopProgram(run);
+}
+
+void WindowsProgramTest::keepsTheSessionAcrossARestart() {
+    const auto count = [this](const char* line) {
+        return hub_->output().count(line);
+    };
+    auto run = startProgram();
+    QRect area = waitForWindow();
+    QVERIFY(area.isValid());
+    // Signed in with "Keep me signed in" ticked: the box follows the password field, and the
+    // sign-in button follows the box.
+    const qsizetype lookups = count("POST /api/auth/lookup-invite 200\n");
+    const qsizetype logins = count("POST /api/auth/login 200\n");
+    const qsizetype listedAtSignIn = count("GET /api/files/my 200\n");
+    QTRY_VERIFY_WITH_TIMEOUT(shows(area, successColour), startTimeoutMs);
+    QVERIFY(display_.type("velto-ana234\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/lookup-invite 200\n") > lookups, startTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!shows(area, successColour), startTimeoutMs);
+    QVERIFY(display_.type("ana-demo\t \t "));
+    QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/login 200\n") > logins, startTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(count("GET /api/files/my 200\n") > listedAtSignIn, startTimeoutMs);
+    stopProgram(run);
+
+    // Started again: the kept token is checked with a listing, and the dashboard lists her files,
+    // with no invite code and no password asked.
+    const qsizetype listed = count("GET /api/files/my 200\n");
+    const qsizetype lookupsBefore = count("POST /api/auth/lookup-invite 200\n");
+    run = startProgram();
+    area = waitForWindow();
+    QVERIFY(area.isValid());
+    QTRY_VERIFY2_WITH_TIMEOUT(count("GET /api/files/my 200\n") >= listed + 2,
+                              hub_->output().right(600).constData(), startTimeoutMs);
+    QCOMPARE(count("POST /api/auth/lookup-invite 200\n"), lookupsBefore);
+
+    // Signed out by keyboard (the bar's fourth button, then Sign Out in the question): the kept
+    // session is forgotten and the search starts again.
+    const qsizetype probes = count("GET /api/health 200\n");
+    QVERIFY(display_.type("\t\t\t\t \t "));
+    QTRY_VERIFY_WITH_TIMEOUT(count("GET /api/health 200\n") > probes, startTimeoutMs);
     stopProgram(run);
 }
 

@@ -320,7 +320,7 @@ void HubExchange::onClosed() {
 }
 
 void HubExchange::take(End end) {
-    const QByteArray bytes = readArrived();
+    const QByteArray bytes = readArrived(end != End::Open);
     if (!bytes.isEmpty()) {
         m_received = true;
         for (QTimer* silence : {m_idle, m_stall})
@@ -344,17 +344,20 @@ void HubExchange::take(End end) {
     settle(true);
 }
 
-QByteArray HubExchange::readArrived() {
+QByteArray HubExchange::readArrived(bool drain) {
     QByteArray bytes;
-    for (;;) {
+    // On an open connection a piece at a time: what is left makes the socket ready again, and a
+    // fast sender would otherwise keep this loop reading into memory.
+    while (drain || bytes.size() < kPieceBytes) {
         const qsizetype at = bytes.size();
         const qint64 room = std::clamp(m_socket->bytesAvailable(), kLeastRead, kPieceBytes);
         bytes.resize(at + qsizetype(room));
         const qint64 read = m_socket->read(bytes.data() + at, room);
         bytes.resize(at + qsizetype(std::max(read, qint64(0))));
         if (read <= 0)
-            return bytes;
+            break;
     }
+    return bytes;
 }
 
 bool HubExchange::sinkBody() {

@@ -141,7 +141,7 @@ private:
     enum class End { Open, Signalled, Broken };
     // Reads what has arrived and goes on from there.
     void take(End end);
-    [[nodiscard]] QByteArray readArrived();
+    [[nodiscard]] QByteArray readArrived(bool drain);
     // Hands what arrived of the final answer's body to the sink; false when that ended the
     // exchange.
     [[nodiscard]] bool sinkBody();

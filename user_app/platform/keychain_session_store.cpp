@@ -1,5 +1,7 @@
 #include "platform/keychain_session_store.h"
 
+#include "services/hub_transport.h"
+
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +19,7 @@ const QString kDisplayName = QStringLiteral("displayName");
 const QString kToken = QStringLiteral("token");
 
 // A job resumes its awaiter from a queued call; it is deleted from the event loop after that.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-template <class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
+template <class Job> using JobPtr = std::unique_ptr<Job, HubTransport::DeleteLater>;
 
 template <class Job> JobPtr<Job> newJob(const QString& service) {
     JobPtr<Job> job(new Job(service));

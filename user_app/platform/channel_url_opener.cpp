@@ -36,23 +36,31 @@ private:
     std::optional<QByteArray> m_reply;
 };
 
+// {"method": method, key: value}: every message names its method and one argument.
+QJsonObject message(const QString& method, const QString& key, const QString& value) {
+    return {{QStringLiteral("method"), method}, {key, value}};
+}
+
 } // namespace
 
-QCoro::Task<bool> ChannelUrlOpener::call(QString method, QUrl url) {
-    const QByteArray message =
-        QJsonDocument(QJsonObject{{QStringLiteral("method"), method},
-                                  {QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}})
-            .toJson(QJsonDocument::Compact);
-    const std::optional<QByteArray> reply = co_await ReplyAwaiter(channel, message);
+QCoro::Task<bool> ChannelUrlOpener::call(QJsonObject message) {
+    const std::optional<QByteArray> reply =
+        co_await ReplyAwaiter(channel, QJsonDocument(message).toJson(QJsonDocument::Compact));
     if (!reply)
         co_return false; // the engine is not running
     co_return QJsonDocument::fromJson(*reply).object().value(QStringLiteral("result")).toBool();
 }
 
 QCoro::Task<bool> ChannelUrlOpener::canLaunch(QUrl url) {
-    co_return co_await call(QStringLiteral("canLaunch"), std::move(url));
+    co_return co_await call(message(QStringLiteral("canLaunch"), QStringLiteral("url"),
+                                    url.toString(QUrl::FullyEncoded)));
 }
 
 QCoro::Task<bool> ChannelUrlOpener::launch(QUrl url) {
-    co_return co_await call(QStringLiteral("launch"), std::move(url));
+    co_return co_await call(
+        message(QStringLiteral("launch"), QStringLiteral("url"), url.toString(QUrl::FullyEncoded)));
+}
+
+QCoro::Task<bool> ChannelUrlOpener::openFile(QString path) {
+    co_return co_await call(message(QStringLiteral("openFile"), QStringLiteral("path"), path));
 }

@@ -43,24 +43,32 @@ QJsonObject message(const QString& method, const QString& key, const QString& va
 
 } // namespace
 
+// Each message is built and each answer kept in a variable of its own: GCC 12 loses track of the
+// frame when a coroutine that suspends is awaited on a temporary argument in a co_return.
 QCoro::Task<bool> ChannelUrlOpener::call(QJsonObject message) {
-    const std::optional<QByteArray> reply =
-        co_await ReplyAwaiter(channel, QJsonDocument(message).toJson(QJsonDocument::Compact));
+    const QByteArray request = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    const std::optional<QByteArray> reply = co_await ReplyAwaiter(channel, request);
     if (!reply)
         co_return false; // the engine is not running
     co_return QJsonDocument::fromJson(*reply).object().value(QStringLiteral("result")).toBool();
 }
 
 QCoro::Task<bool> ChannelUrlOpener::canLaunch(QUrl url) {
-    co_return co_await call(message(QStringLiteral("canLaunch"), QStringLiteral("url"),
-                                    url.toString(QUrl::FullyEncoded)));
+    const QJsonObject request = message(QStringLiteral("canLaunch"), QStringLiteral("url"),
+                                        url.toString(QUrl::FullyEncoded));
+    const bool result = co_await call(request);
+    co_return result;
 }
 
 QCoro::Task<bool> ChannelUrlOpener::launch(QUrl url) {
-    co_return co_await call(
-        message(QStringLiteral("launch"), QStringLiteral("url"), url.toString(QUrl::FullyEncoded)));
+    const QJsonObject request =
+        message(QStringLiteral("launch"), QStringLiteral("url"), url.toString(QUrl::FullyEncoded));
+    const bool result = co_await call(request);
+    co_return result;
 }
 
 QCoro::Task<bool> ChannelUrlOpener::openFile(QString path) {
-    co_return co_await call(message(QStringLiteral("openFile"), QStringLiteral("path"), path));
+    const QJsonObject request = message(QStringLiteral("openFile"), QStringLiteral("path"), path);
+    const bool result = co_await call(request);
+    co_return result;
 }

@@ -92,7 +92,9 @@ QCoro::Task<std::optional<QString>> UrlOpener::openLocal(QString path) {
         co_return QStringLiteral(
             "%1 could run as a program, so Tarnel does not open it. Use Save a copy to keep it.")
             .arg(QFileInfo(path).fileName());
-    if (!co_await instance().openFile(path))
+    UrlOpener& opener = instance();
+    const bool opened = co_await opener.openFile(path);
+    if (!opened)
         co_return QStringLiteral("No application could open %1").arg(QFileInfo(path).fileName());
     co_return std::nullopt;
 }

@@ -73,6 +73,10 @@ bool PartFile::take(QByteArrayView bytes) {
         return false;
     }
     m_written += bytes.size();
+    if (m_written - m_writtenBack >= kWriteBackStep) {
+        DurableFile::startWriteBack(m_file, m_writtenBack, m_written - m_writtenBack);
+        m_writtenBack = m_written;
+    }
     if (m_progress)
         m_progress(m_written);
     return true;

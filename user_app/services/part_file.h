@@ -24,6 +24,9 @@ public:
     using Progress = std::function<void(qint64 received)>;
     // How much of a refusal's body is kept for its words (refusal()).
     static constexpr qsizetype kMaxRefusalBytes = 16 * 1024;
+    // Written bytes are sent on to the device in steps of this size as they come, so that the
+    // flush before the rename does not wait for a whole large file.
+    static constexpr qint64 kWriteBackStep = qint64(8) << 20;
 
     // `readRefusal`: the body of an answer other than 200 is read, its first kMaxRefusalBytes
     // kept; else it is left unread.
@@ -57,7 +60,8 @@ private:
     bool m_refused = false;
     QByteArray m_refusal;
     qint64 m_written = 0;
-    QString m_failure; // why the file could not be written
+    qint64 m_writtenBack = 0; // bytes from the start whose write-back has been started
+    QString m_failure;        // why the file could not be written
     bool m_created = false;
     bool m_committed = false;
 };

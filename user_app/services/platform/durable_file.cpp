@@ -70,6 +70,17 @@ std::error_code flushToDevice(QFile& file) {
     return {};
 }
 
+void startWriteBack(QFile& file, qint64 offset, qint64 length) {
+#if defined(Q_OS_LINUX)
+    // A hint: a file system that cannot take it is flushed whole later all the same.
+    (void)::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+    (void)offset;
+    (void)length;
+#endif
+}
+
 std::error_code replaceDurably(const QString& from, const QString& to) {
 #ifdef Q_OS_WIN
     const QString source = QDir::toNativeSeparators(QFileInfo(from).absoluteFilePath());

@@ -14,6 +14,11 @@ namespace DurableFile {
 // Writes what the system holds of the open `file` to the device (fsync, FlushFileBuffers).
 [[nodiscard]] std::error_code flushToDevice(QFile& file);
 
+// Starts writing the `length` bytes of the open `file` from `offset` to the device, without
+// waiting for them (Linux), so that a later flushToDevice of a large file has little left to do.
+// Does nothing where the system offers no such start (Windows writes back on its own).
+void startWriteBack(QFile& file, qint64 offset, qint64 length);
+
 // Renames `from` over `to`, replacing a file of that name, and writes the rename to the device:
 // the folder is flushed after the rename, or, on Windows, the rename is written through.
 [[nodiscard]] std::error_code replaceDurably(const QString& from, const QString& to);

@@ -32,6 +32,18 @@ void printRatioRow(const QString& measure, double program, double baseline, cons
               .note = note});
 }
 
+void printThroughputRow(const QString& measure, double programMiBs, double curlMiBs,
+                        const QString& note) {
+    printRow({.measure = measure,
+              .program = programMiBs,
+              .baseline = curlMiBs,
+              .unit = QStringLiteral("MiB/s"),
+              .ratio = programMiBs / curlMiBs,
+              .aim = QStringLiteral("≥ 0.8× curl"),
+              .ok = programMiBs >= 0.8 * curlMiBs,
+              .note = note});
+}
+
 void printMemoryRow(const QString& measure, double peakMiB, double idleMiB, double aimMiB,
                     const QString& note) {
     printRow({.measure = measure,

@@ -80,14 +80,7 @@ void printRows(const QString& measure, const Transfer& transfer, double memoryAi
     const double baseline = median(transfer.curlMiBs);
     const QString note =
         QStringLiteral("%1 MiB, median of %2 rounds").arg(mib).arg(transfer.programMiBs.size());
-    printRow({.measure = measure,
-              .program = program,
-              .baseline = baseline,
-              .unit = QStringLiteral("MiB/s"),
-              .ratio = program / baseline,
-              .aim = QStringLiteral("≥ 0.8× curl"),
-              .ok = program >= 0.8 * baseline,
-              .note = note});
+    printThroughputRow(measure, program, baseline, note);
     printMemoryRow(measure + QStringLiteral(", memory"), transfer.peakMiB, transfer.idleMiB,
                    memoryAim,
                    QStringLiteral("peak resident vs idle, largest rise of %1 rounds")

@@ -148,16 +148,7 @@ void UserShell::_onLoginSuccess(bool keepSignedIn) {
 }
 
 void UserShell::signedIn(bool keepSignedIn) {
-    // The copies on this computer are of one member's files on one hub.
-    const QString member = QString::fromLatin1(
-        QCryptographicHash::hash((_api.hub().toString() + QLatin1Char('\n') + _inviteCode).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex());
-    OpenFilesCache cache;
-    if (cache.member() != member) {
-        emptyOpenFilesCache();
-        cache.setMember(member);
-    }
+    claimOpenFiles();
     // Whoever was kept before is forgotten, unless this member takes their place.
     if (m_storeAvailable) {
         if (keepSignedIn && _api.token())
@@ -188,6 +179,19 @@ void UserShell::startOver() {
         m_keptBefore = false;
         _screen = AppScreen::connect;
     });
+}
+
+void UserShell::claimOpenFiles() {
+    // The copies on this computer are of one member's files on one hub.
+    const QString member = QString::fromLatin1(
+        QCryptographicHash::hash((_api.hub().toString() + QLatin1Char('\n') + _inviteCode).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    const OpenFilesCache cache;
+    if (cache.member() != member) {
+        emptyOpenFilesCache();
+        cache.setMember(member);
+    }
 }
 
 void UserShell::emptyOpenFilesCache() {
@@ -233,6 +237,7 @@ QCoro::Task<> UserShell::resumeWithToken(KeptSession kept) {
         co_return;
     switch (check.verdict) {
     case TokenCheck::Verdict::accepted:
+        claimOpenFiles();
         setState([&] { _screen = AppScreen::dashboard; });
         break;
     case TokenCheck::Verdict::refused:

@@ -71,6 +71,8 @@ private:
     // Empties the copies of the member's files that View and Edit opened (those with changes not
     // uploaded stay): at signing out, and when a member other than the one they are of signs in.
     void emptyOpenFilesCache();
+    // Empties them when they are of a member other than the one now signed in, whose they become.
+    void claimOpenFiles();
 
     DiscoveryConfig m_discovery;
     std::unique_ptr<SessionStore> m_store;

@@ -294,11 +294,14 @@ void OpenFilesTest::cancelStopsTheDownloadAndLeavesNothing() {
     QCOMPARE(reachable.at(1), bar->actionButton());
     QCOMPARE(bar->actionButton()->accessibleName(), QStringLiteral("Cancel"));
     QVERIFY(!filesKept().isEmpty()); // the temporary file, half full
+    const QString folder = m_home->filePath("cache/open_files_test/open-files/5");
+    QVERIFY(QFileInfo::exists(folder));
 
     bar->actionButton()->setFocus();
     QTest::keyClick(bar->actionButton(), Qt::Key_Space);
     QTRY_COMPARE(filesKept(), QStringList());
     QVERIFY(m_opened->opened.isEmpty());
+    QTRY_VERIFY(!QFileInfo::exists(folder));
 }
 
 // --- Edit -------------------------------------------------------------------------------------

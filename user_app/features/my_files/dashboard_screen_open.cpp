@@ -13,6 +13,7 @@
 #include "widgets/upload_widget.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <memory>
@@ -46,8 +47,10 @@ QCoro::Task<> DashboardScreen::openInViewer(FileRecord file) {
             co_await launch(*cached);
             co_return;
         }
-        const std::optional<QString> path =
-            co_await download(file, m_cache.prepare(file), tr("Opening %1…"));
+        const QString target = m_cache.prepare(file);
+        const std::optional<QString> path = co_await download(file, target, tr("Opening %1…"));
+        if (!path)
+            QDir().rmdir(QFileInfo(target).path()); // the file's folder, when nothing is in it
         if (!self || !path)
             co_return;
         m_cache.store(file, *path);
@@ -68,7 +71,10 @@ QCoro::Task<> DashboardScreen::openWorkingCopy(FileRecord file) {
         // Changes not uploaded yet are the member's work: opened again, never downloaded over.
         std::optional<QString> path = m_copies->changedCopy(file);
         if (!path) {
-            path = co_await download(file, m_copies->prepare(file), tr("Opening %1…"));
+            const QString target = m_copies->prepare(file);
+            path = co_await download(file, target, tr("Opening %1…"));
+            if (!path)
+                QDir().rmdir(QFileInfo(target).path()); // the copy's folder, when nothing is in it
             if (!self || !path)
                 co_return;
             m_copies->adopt(file, *path, isOwn(file) ? file.folderId : std::nullopt);

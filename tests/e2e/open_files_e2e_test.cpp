@@ -105,6 +105,7 @@ private Q_SLOTS:
         QVERIFY(findAlone(tree, *search, pdf));
         QVERIFY(openActions(tree, display(), pdf, results));
         QVERIFY(pressWhenShowing(tree, QStringLiteral("View")));
+        QVERIFY(tree.waitFor(QStringLiteral("Opening PDF viewer"), 10000));
         QTRY_COMPARE_WITH_TIMEOUT(recorded(record).size(), 1, 20000);
         const QString viewed = recorded(record).first();
         QVERIFY2(viewed.startsWith(work.filePath("cache")), qPrintable(viewed));

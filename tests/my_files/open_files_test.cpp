@@ -69,6 +69,7 @@ private slots:
     void lockedEditSendsAndOpensNothing();
     void failedDownloadsLeaveNothingAndOpenNothing_data();
     void failedDownloadsLeaveNothingAndOpenNothing();
+    void cancelStopsTheDownloadAndLeavesNothing_data();
     void cancelStopsTheDownloadAndLeavesNothing();
     void changedWorkingCopyIsOfferedForUpload();
     void saveACopyWritesWhereChosen_data();
@@ -272,7 +273,14 @@ void OpenFilesTest::failedDownloadsLeaveNothingAndOpenNothing() {
     QCOMPARE(filesKept(), QStringList());
 }
 
+void OpenFilesTest::cancelStopsTheDownloadAndLeavesNothing_data() {
+    QTest::addColumn<bool>("screenGoes"); // the member signs out rather than press Cancel
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("the screen goes") << true;
+}
+
 void OpenFilesTest::cancelStopsTheDownloadAndLeavesNothing() {
+    QFETCH(bool, screenGoes);
     const QByteArray body = binaryBody(3 * 1024 * 1024);
     m_hub->route("GET", downloadPath(5),
                  FakeHub::Reply{.status = 200,
@@ -297,8 +305,12 @@ void OpenFilesTest::cancelStopsTheDownloadAndLeavesNothing() {
     const QString folder = m_home->filePath("cache/open_files_test/open-files/5");
     QVERIFY(QFileInfo::exists(folder));
 
-    bar->actionButton()->setFocus();
-    QTest::keyClick(bar->actionButton(), Qt::Key_Space);
+    if (screenGoes) {
+        m_screen.reset();
+    } else {
+        bar->actionButton()->setFocus();
+        QTest::keyClick(bar->actionButton(), Qt::Key_Space);
+    }
     QTRY_COMPARE(filesKept(), QStringList());
     QVERIFY(m_opened->opened.isEmpty());
     QTRY_VERIFY(!QFileInfo::exists(folder));

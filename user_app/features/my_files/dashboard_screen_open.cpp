@@ -122,6 +122,10 @@ QCoro::Task<std::optional<QString>> DashboardScreen::download(FileRecord file, Q
                                                               QString progressFormat) {
     const QPointer<DashboardScreen> self(this);
     const auto cancellation = std::make_shared<Cancellation>();
+    // A screen that goes (the member signed out) takes its downloads with it; later, so that no
+    // download ends inside the screen's destructor.
+    connect(this, &QObject::destroyed, cancellation.get(), &Cancellation::cancel,
+            Qt::QueuedConnection);
     QPointer<SnackBar> progress;
     bool progressShown = false;
     const qint64 total = file.size;

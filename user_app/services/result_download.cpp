@@ -71,6 +71,8 @@ void removeLeftovers(const QString& folder) {
 // the body arrives, renamed over the target by commit(). Removed when it was not committed.
 class PartFile final : public HubExchange::BodySink {
 public:
+    static constexpr qint64 kWriteBehind = qint64(8) << 20;
+
     PartFile(QString path, ResultDownload::Progress progress)
         : m_file(std::move(path))
         , m_progress(std::move(progress)) {}
@@ -102,6 +104,11 @@ public:
             return false;
         }
         m_written += bytes.size();
+        // The device starts on what is written as the rest arrives, rather than all at the end.
+        if (m_written - m_started >= kWriteBehind) {
+            DurableFile::startWriting(m_file, m_started, m_written - m_started);
+            m_started = m_written;
+        }
         if (m_progress)
             m_progress(m_written);
         return true;
@@ -149,7 +156,8 @@ private:
     QFile m_file;
     ResultDownload::Progress m_progress;
     qint64 m_written = 0;
-    QString m_failure; // why the file could not be written
+    qint64 m_started = 0; // what the device was asked to write, from the start
+    QString m_failure;    // why the file could not be written
     bool m_created = false;
     bool m_committed = false;
 };

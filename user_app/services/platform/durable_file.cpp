@@ -55,6 +55,17 @@ std::error_code flushFolder(const QString& folder) {
 
 } // namespace
 
+void startWriting(QFile& file, qint64 offset, qint64 length) {
+#ifdef Q_OS_LINUX
+    if (file.handle() >= 0)
+        ::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
 std::error_code flushToDevice(QFile& file) {
     if (!file.flush())
         return std::make_error_code(std::errc::io_error);

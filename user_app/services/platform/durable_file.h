@@ -11,6 +11,11 @@ class QFile;
 // stays in here.
 namespace DurableFile {
 
+// Asks the system to start writing `length` bytes of the open `file` from `offset` to the device,
+// without waiting for it, so that a long file written piece by piece is mostly on the device by
+// the time flushToDevice() waits for it. A hint: where the system has no such request, nothing.
+void startWriting(QFile& file, qint64 offset, qint64 length);
+
 // Writes what the system holds of the open `file` to the device (fsync, FlushFileBuffers).
 [[nodiscard]] std::error_code flushToDevice(QFile& file);
 

@@ -46,7 +46,8 @@ AlertWatch::AlertWatch(DashboardWithNav& navigation, ApiService& api, Setup setu
         return m_hidden;
     });
 
-    m_checker->start();
+    // The Alerts page loads the list at sign-in and hands it over: the first check comes later.
+    m_checker->startAfterInterval();
 }
 
 AlertWatch::~AlertWatch() {

@@ -1,6 +1,7 @@
 // Opening a 1 GiB file from the Files screen, as a member does with Ctrl+O on its card: from the
 // key to the downloaded copy being handed to the system's opener (a stand-in that records it),
-// beside curl -o of the same route of the same loopback server. Throughput, and the peak resident
+// beside curl -o of the same route of the same loopback server, curl's file flushed to the device
+// as the client's is before it is handed over. Throughput, and the peak resident
 // memory of the client above what it used idle with the screen up. Each row is the median
 // (throughput) or the largest (memory) of the rounds after one warm-up round; the cache is
 // emptied before each round, so that every round downloads.
@@ -15,6 +16,7 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
 #include "features/my_files/open_files_cache.h"
+#include "flush_seconds.h"
 #include "platform/url_opener.h"
 #include "process_memory.h"
 
@@ -130,32 +132,33 @@ int main(int argc, char** argv) {
                         QStringLiteral("--output"), curlTarget, route} +
             timeTotalArguments());
         const std::vector<double> seconds = run ? transferSeconds(*run) : std::vector<double>();
+        const std::optional<double> flush = flushSeconds(curlTarget);
         const qint64 written = QFileInfo(curlTarget).size();
         QFile::remove(curlTarget);
-        if (seconds.size() != 1 || written != bytes) {
+        if (seconds.size() != 1 || !flush || written != bytes) {
             std::fprintf(stderr, "curl did not fetch the file\n");
             return 1;
         }
+        const double curlSeconds = seconds.front() + *flush;
         std::fprintf(stderr,
                      "open round %d: client %.0f MiB/s, curl %.0f MiB/s, idle %.1f MiB, peak "
                      "%.1f MiB\n",
-                     round, sizeMiB / programSeconds, sizeMiB / seconds.front(), idle / 1024.0,
+                     round, sizeMiB / programSeconds, sizeMiB / curlSeconds, idle / 1024.0,
                      peak / 1024.0);
         if (round < 0)
             continue;
         programMiBs.push_back(sizeMiB / programSeconds);
-        curlMiBs.push_back(sizeMiB / seconds.front());
+        curlMiBs.push_back(sizeMiB / curlSeconds);
         if (round == 0 || double(peak - idle) / 1024 > peakMiB - idleMiB) {
             peakMiB = double(peak) / 1024;
             idleMiB = double(idle) / 1024;
         }
     }
 
-    const double program = median(programMiBs);
-    const double baseline = median(curlMiBs);
     const QString measure = QStringLiteral("open a 1 GiB file");
-    printThroughputRow(measure, program, baseline,
-                       QStringLiteral("%1 MiB, Ctrl+O to the opener, median of %2 rounds")
+    printThroughputRow(measure, programMiBs, curlMiBs,
+                       QStringLiteral("%1 MiB, Ctrl+O to the opener, median of %2 rounds, both "
+                                      "flushed to the device")
                            .arg(mib)
                            .arg(programMiBs.size()));
     printMemoryRow(

@@ -32,15 +32,17 @@ void printRatioRow(const QString& measure, double program, double baseline, cons
               .note = note});
 }
 
-void printThroughputRow(const QString& measure, double programMiBs, double curlMiBs,
-                        const QString& note) {
+void printThroughputRow(const QString& measure, const std::vector<double>& programMiBs,
+                        const std::vector<double>& curlMiBs, const QString& note) {
+    const double program = median(programMiBs);
+    const double baseline = median(curlMiBs);
     printRow({.measure = measure,
-              .program = programMiBs,
-              .baseline = curlMiBs,
+              .program = program,
+              .baseline = baseline,
               .unit = QStringLiteral("MiB/s"),
-              .ratio = programMiBs / curlMiBs,
+              .ratio = program / baseline,
               .aim = QStringLiteral("≥ 0.8× curl"),
-              .ok = programMiBs >= 0.8 * curlMiBs,
+              .ok = program >= 0.8 * baseline,
               .note = note});
 }
 

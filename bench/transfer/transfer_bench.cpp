@@ -4,11 +4,16 @@
 // after one warm-up round. Temporary files are deleted as soon as a round is done with them;
 // the upload's source is sparse.
 //
+// The client's download is saved only once its bytes are on the device, so curl's file is
+// flushed to the device too before its time stops (fdatasync, as `sync --data` does). A second
+// row compares the two up to the last byte written, before either flush: the transfer itself.
+//
 //   transfer_bench [MiB] [upload|download]
 
 #include "bench_row.h"
 #include "bench_server.h"
 #include "curl.h"
+#include "flush_seconds.h"
 #include "process_memory.h"
 #include "services/result_download.h"
 #include "support/wait_for.h"
@@ -25,17 +30,25 @@
 
 namespace {
 
+// The seconds of one round: in all, and up to the last byte written (a download's, before the
+// flush; otherwise the same).
+struct Seconds {
+    double total = 0;
+    double lastByte = 0;
+};
+
 struct Transfer {
     std::vector<double> programMiBs, curlMiBs;
+    std::vector<double> programLastByteMiBs, curlLastByteMiBs;
     double idleMiB = 0;
     double peakMiB = 0; // the largest peak of the rounds
 };
 
-// Runs the rounds of one direction: `program` transfers with the client, `curl` with curl and
-// returns its transfer time in seconds.
+// Runs the rounds of one direction: `program` transfers with the client and returns when its
+// last byte was written (seconds from its start), if it tells; `curl` transfers with curl.
 std::optional<Transfer> measure(const char* name, qint64 bytes,
-                                const std::function<void()>& program,
-                                const std::function<std::optional<double>()>& curl) {
+                                const std::function<std::optional<double>()>& program,
+                                const std::function<std::optional<Seconds>()>& curl) {
     Transfer result;
     const double mib = double(bytes) / (1024 * 1024);
     const int rounds = benchRounds(5);
@@ -47,26 +60,31 @@ std::optional<Transfer> measure(const char* name, qint64 bytes,
         }
         QElapsedTimer clock;
         clock.start();
+        Seconds programSeconds;
         try {
-            program();
+            const std::optional<double> lastByte = program();
+            programSeconds.total = double(clock.nsecsElapsed()) / 1e9;
+            programSeconds.lastByte = lastByte.value_or(programSeconds.total);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s failed: %s\n", name, error.what());
             return std::nullopt;
         }
-        const double programSeconds = double(clock.nsecsElapsed()) / 1e9;
         const qint64 peak = ProcessMemory::statusKiB("VmHWM:");
-        const std::optional<double> curlSeconds = curl();
+        const std::optional<Seconds> curlSeconds = curl();
         if (!curlSeconds)
             return std::nullopt;
         std::fprintf(stderr,
-                     "%s round %d: client %.0f MiB/s, curl %.0f MiB/s, idle %.1f MiB, peak %.1f "
-                     "MiB\n",
-                     name, round, mib / programSeconds, mib / *curlSeconds, idle / 1024.0,
+                     "%s round %d: client %.0f MiB/s (%.0f to the last byte), curl %.0f MiB/s "
+                     "(%.0f), idle %.1f MiB, peak %.1f MiB\n",
+                     name, round, mib / programSeconds.total, mib / programSeconds.lastByte,
+                     mib / curlSeconds->total, mib / curlSeconds->lastByte, idle / 1024.0,
                      peak / 1024.0);
         if (round < 0)
             continue;
-        result.programMiBs.push_back(mib / programSeconds);
-        result.curlMiBs.push_back(mib / *curlSeconds);
+        result.programMiBs.push_back(mib / programSeconds.total);
+        result.curlMiBs.push_back(mib / curlSeconds->total);
+        result.programLastByteMiBs.push_back(mib / programSeconds.lastByte);
+        result.curlLastByteMiBs.push_back(mib / curlSeconds->lastByte);
         if (round == 0 || double(peak - idle) / 1024 > result.peakMiB - result.idleMiB) {
             result.peakMiB = double(peak) / 1024;
             result.idleMiB = double(idle) / 1024;
@@ -75,24 +93,30 @@ std::optional<Transfer> measure(const char* name, qint64 bytes,
     return result;
 }
 
-void printRows(const QString& measure, const Transfer& transfer, double memoryAim, qint64 mib) {
-    const double program = median(transfer.programMiBs);
-    const double baseline = median(transfer.curlMiBs);
-    const QString note =
+// `flushed`: the download rows, whose first is up to the file on the device, the second up to
+// its last byte written.
+void printRows(const QString& measure, const Transfer& transfer, double memoryAim, qint64 mib,
+               bool flushed) {
+    const QString rounds =
         QStringLiteral("%1 MiB, median of %2 rounds").arg(mib).arg(transfer.programMiBs.size());
-    printThroughputRow(measure, program, baseline, note);
+    printThroughputRow(measure, transfer.programMiBs, transfer.curlMiBs,
+                       flushed ? rounds + QStringLiteral(", both flushed to the device") : rounds);
+    if (flushed)
+        printThroughputRow(measure + QStringLiteral(", to the last byte"),
+                           transfer.programLastByteMiBs, transfer.curlLastByteMiBs,
+                           rounds + QStringLiteral(", before the flush"));
     printMemoryRow(measure + QStringLiteral(", memory"), transfer.peakMiB, transfer.idleMiB,
                    memoryAim,
                    QStringLiteral("peak resident vs idle, largest rise of %1 rounds")
                        .arg(transfer.programMiBs.size()));
 }
 
-std::optional<double> curlSeconds(const QStringList& arguments) {
+std::optional<Seconds> curlSeconds(const QStringList& arguments) {
     const std::optional<CurlRun> run = runCurl(arguments + timeTotalArguments());
     const std::vector<double> seconds = run ? transferSeconds(*run) : std::vector<double>();
     if (seconds.size() != 1)
         return std::nullopt;
-    return seconds.front();
+    return Seconds{seconds.front(), seconds.front()};
 }
 
 } // namespace
@@ -126,11 +150,12 @@ int main(int argc, char** argv) {
     if (only != "download") {
         const auto upload = measure(
             "upload", bytes,
-            [&] {
+            [&]() -> std::optional<double> {
                 const QJsonObject answer =
                     waitForTask(api.uploadFiles(uploadPath, {big.fileName()}));
                 if (answer.value(QStringLiteral("received")).toInteger() < bytes)
                     throw std::runtime_error("the server received less than the file");
+                return std::nullopt;
             },
             [&] {
                 return curlSeconds(authorization + QStringList{QStringLiteral("--form"),
@@ -141,7 +166,7 @@ int main(int argc, char** argv) {
             });
         if (!upload)
             return 1;
-        printRows(QStringLiteral("upload 1 GiB"), *upload, 64, mib);
+        printRows(QStringLiteral("upload 1 GiB"), *upload, 64, mib, false);
     }
     big.remove();
 
@@ -154,23 +179,34 @@ int main(int argc, char** argv) {
     const auto download = measure(
         "download", bytes,
         [&] {
-            const QString saved = waitForTask(
-                ResultDownload::toFolder(api, token, QStringLiteral("result.pdf"), dir.path()));
+            QElapsedTimer clock;
+            clock.start();
+            double lastByte = 0;
+            const QString saved = waitForTask(ResultDownload::toFolder(
+                api, token, QStringLiteral("result.pdf"), dir.path(), [&](qint64 received) {
+                    if (received == bytes)
+                        lastByte = double(clock.nsecsElapsed()) / 1e9;
+                }));
             const qint64 written = QFileInfo(saved).size();
             QFile::remove(saved);
             if (written != bytes)
                 throw std::runtime_error("the file written is not the size sent");
+            return lastByte;
         },
-        [&] {
-            const auto seconds =
+        [&]() -> std::optional<Seconds> {
+            std::optional<Seconds> seconds =
                 curlSeconds(authorization + QStringList{QStringLiteral("--output"), target,
                                                         server.baseUrl() + downloadPath});
+            const std::optional<double> flush = flushSeconds(target);
             const qint64 written = QFileInfo(target).size();
             QFile::remove(target);
-            return written == bytes ? seconds : std::nullopt;
+            if (!seconds || !flush || written != bytes)
+                return std::nullopt;
+            seconds->total += *flush;
+            return seconds;
         });
     if (!download)
         return 1;
-    printRows(QStringLiteral("download 1 GiB"), *download, 32, mib);
+    printRows(QStringLiteral("download 1 GiB"), *download, 32, mib, true);
     return 0;
 }

@@ -86,6 +86,7 @@ private slots:
     void countShowsOnTheBarTheBellAndTheTray();
     void actionsOnTheAlertsPageUpdateTheCountAtOnce_data();
     void actionsOnTheAlertsPageUpdateTheCountAtOnce();
+    void theFirstCheckComesAnIntervalAfterTheAlertsPagesLoad();
     void newEntriesRaiseOneNotification_data();
     void newEntriesRaiseOneNotification();
     void noNotificationWhileTheAlertsPageIsInView_data();
@@ -274,6 +275,19 @@ void AlertWatchTest::newEntriesRaiseOneNotification() {
         QVERIFY(checkAfterAMinute());
     }
     QCOMPARE(m_notifier->shown, shown);
+}
+
+void AlertWatchTest::theFirstCheckComesAnIntervalAfterTheAlertsPagesLoad() {
+    const auto listRequests = [this] {
+        return std::count_if(m_hub->requests().cbegin(), m_hub->requests().cend(),
+                             [](const FakeHub::Request& request) {
+                                 return request.method == "GET" && request.path == listPath;
+                             });
+    };
+    QVERIFY(open());
+    QCOMPARE(m_watch->checker().unreadCount(), 2); // from the page's load
+    QVERIFY(checkAfterAMinute());
+    QCOMPARE(listRequests(), 2); // the page's load, then the check a minute later
 }
 
 void AlertWatchTest::noNotificationWhileTheAlertsPageIsInView_data() {

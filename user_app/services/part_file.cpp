@@ -73,9 +73,10 @@ bool PartFile::take(QByteArrayView bytes) {
         return false;
     }
     m_written += bytes.size();
-    if (m_written - m_writtenBack >= kWriteBackStep) {
-        DurableFile::startWriteBack(m_file, m_writtenBack, m_written - m_writtenBack);
-        m_writtenBack = m_written;
+    // The device starts on what is written as the rest arrives, rather than all at the end.
+    if (m_written - m_started >= kWriteBehind) {
+        DurableFile::startWriting(m_file, m_started, m_written - m_started);
+        m_started = m_written;
     }
     if (m_progress)
         m_progress(m_written);

@@ -26,7 +26,7 @@ public:
     static constexpr qsizetype kMaxRefusalBytes = 16 * 1024;
     // Written bytes are sent on to the device in steps of this size as they come, so that the
     // flush before the rename does not wait for a whole large file.
-    static constexpr qint64 kWriteBackStep = qint64(8) << 20;
+    static constexpr qint64 kWriteBehind = qint64(8) << 20;
 
     // `readRefusal`: the body of an answer other than 200 is read, its first kMaxRefusalBytes
     // kept; else it is left unread.
@@ -60,8 +60,8 @@ private:
     bool m_refused = false;
     QByteArray m_refusal;
     qint64 m_written = 0;
-    qint64 m_writtenBack = 0; // bytes from the start whose write-back has been started
-    QString m_failure;        // why the file could not be written
+    qint64 m_started = 0; // what the device was asked to write, from the start
+    QString m_failure;    // why the file could not be written
     bool m_created = false;
     bool m_committed = false;
 };

@@ -44,6 +44,10 @@ void AlertChecker::start() {
     check();
 }
 
+void AlertChecker::startAfterInterval() {
+    m_timer->start(m_intervalMs, [this] { check(); });
+}
+
 void AlertChecker::windowActivated() {
     if (!m_checking && m_lastCheck && m_timer->now() - *m_lastCheck >= m_intervalMs)
         check();
@@ -52,6 +56,7 @@ void AlertChecker::windowActivated() {
 void AlertChecker::take(const QJsonArray& notifications, qint64 unreadCount) {
     record(notifications);
     m_recorded = true;
+    m_lastCheck = m_timer->now();
     setUnreadCount(unreadCount);
 }
 

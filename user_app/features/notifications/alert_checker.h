@@ -40,10 +40,10 @@ private:
     std::function<void()> m_due;
 };
 
-// Asks the hub for the member's notifications while they are signed in: at once when started,
-// then an interval after each answer, and at once when the window becomes active after an
-// interval without a check. One check at a time. A failed check is silent and waits twice as
-// long as the wait before it, up to kLongestWaitMs; an answer brings the interval back.
+// Asks the hub for the member's notifications while they are signed in: at once when started
+// (or an interval later), then an interval after each answer, and at once when the window becomes
+// active after an interval without a check. One check at a time. A failed check is silent and waits
+// twice as long as the wait before it, up to kLongestWaitMs; an answer brings the interval back.
 //
 // It keeps the hub's unread count, and the ids that it has seen unread: a check that finds
 // unread entries with other ids reports them as arrived. The first answer only records what is
@@ -66,6 +66,8 @@ public:
 
     // The first check, at once.
     void start();
+    // The first check an interval from now, when the first list comes another way (take()).
+    void startAfterInterval();
     // The window became active: a check at once when none has ended for an interval.
     void windowActivated();
     // A list that the hub sent another way (the Alerts page's loads): its count stands and its

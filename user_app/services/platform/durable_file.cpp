@@ -55,6 +55,17 @@ std::error_code flushFolder(const QString& folder) {
 
 } // namespace
 
+void startWriting(QFile& file, qint64 offset, qint64 length) {
+#ifdef Q_OS_LINUX
+    if (file.handle() >= 0)
+        ::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
 std::error_code flushToDevice(QFile& file) {
     if (!file.flush())
         return std::make_error_code(std::errc::io_error);
@@ -68,17 +79,6 @@ std::error_code flushToDevice(QFile& file) {
 #endif
     record(Step::FileFlushed, file.fileName());
     return {};
-}
-
-void startWriteBack(QFile& file, qint64 offset, qint64 length) {
-#if defined(Q_OS_LINUX)
-    // A hint: a file system that cannot take it is flushed whole later all the same.
-    (void)::sync_file_range(file.handle(), offset, length, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)file;
-    (void)offset;
-    (void)length;
-#endif
 }
 
 std::error_code replaceDurably(const QString& from, const QString& to) {

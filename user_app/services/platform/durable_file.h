@@ -11,13 +11,13 @@ class QFile;
 // stays in here.
 namespace DurableFile {
 
+// Asks the system to start writing `length` bytes of the open `file` from `offset` to the device,
+// without waiting for it, so that a long file written piece by piece is mostly on the device by
+// the time flushToDevice() waits for it. A hint: where the system has no such request, nothing.
+void startWriting(QFile& file, qint64 offset, qint64 length);
+
 // Writes what the system holds of the open `file` to the device (fsync, FlushFileBuffers).
 [[nodiscard]] std::error_code flushToDevice(QFile& file);
-
-// Starts writing the `length` bytes of the open `file` from `offset` to the device, without
-// waiting for them (Linux), so that a later flushToDevice of a large file has little left to do.
-// Does nothing where the system offers no such start (Windows writes back on its own).
-void startWriteBack(QFile& file, qint64 offset, qint64 length);
 
 // Renames `from` over `to`, replacing a file of that name, and writes the rename to the device:
 // the folder is flushed after the rename, or, on Windows, the rename is written through.

@@ -8,8 +8,11 @@
 #include "features/auth/setup_screen.h"
 #include "features/auth/token_check.h"
 #include "features/connect/connect_screen.h"
+#include "features/my_files/open_files_cache.h"
+#include "features/my_files/working_copies.h"
 #include "platform/keychain_session_store.h"
 
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -145,6 +148,7 @@ void UserShell::_onLoginSuccess(bool keepSignedIn) {
 }
 
 void UserShell::signedIn(bool keepSignedIn) {
+    claimOpenFiles();
     // Whoever was kept before is forgotten, unless this member takes their place.
     if (m_storeAvailable) {
         if (keepSignedIn && _api.token())
@@ -177,7 +181,24 @@ void UserShell::startOver() {
     });
 }
 
-void UserShell::emptyOpenFilesCache() {}
+void UserShell::claimOpenFiles() {
+    // The copies on this computer are of one member's files on one hub.
+    const QString member = QString::fromLatin1(
+        QCryptographicHash::hash((_api.hub().toString() + QLatin1Char('\n') + _inviteCode).toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex());
+    const OpenFilesCache cache;
+    if (cache.member() != member) {
+        emptyOpenFilesCache();
+        cache.setMember(member);
+    }
+}
+
+void UserShell::emptyOpenFilesCache() {
+    OpenFilesCache().empty();
+    // A working copy with changes not uploaded is the member's work, and stays.
+    WorkingCopies::removeUnchanged();
+}
 
 QCoro::Task<> UserShell::resume() {
     const QPointer<UserShell> self(this);
@@ -216,6 +237,7 @@ QCoro::Task<> UserShell::resumeWithToken(KeptSession kept) {
         co_return;
     switch (check.verdict) {
     case TokenCheck::Verdict::accepted:
+        claimOpenFiles();
         setState([&] { _screen = AppScreen::dashboard; });
         break;
     case TokenCheck::Verdict::refused:

@@ -68,9 +68,11 @@ private:
     QCoro::Task<> resumeWithToken(KeptSession kept);
     // Keeps what the store is to hold from now on; none: forgets.
     QCoro::Task<> keepInStore(std::optional<KeptSession> session);
-    // Where signing out empties what the client holds of the member's files besides the hub
-    // client; nothing is held yet.
+    // Empties the copies of the member's files that View and Edit opened (those with changes not
+    // uploaded stay): at signing out, and when a member other than the one they are of signs in.
     void emptyOpenFilesCache();
+    // Empties them when they are of a member other than the one now signed in, whose they become.
+    void claimOpenFiles();
 
     DiscoveryConfig m_discovery;
     std::unique_ptr<SessionStore> m_store;

@@ -7,6 +7,8 @@
 //   POST /bench/files?count=N      sets the number of files that the listing holds
 //   POST /api/files/upload         reads and drops the body; answers 201 with its size
 //   GET  /api/pdf/download/N       a PDF result of N bytes, streamed (the token is the size)
+//   POST /bench/open?size=S        the listing holds one file of S bytes, open.pdf with id 1
+//   GET  /api/files/1/download     that file's S bytes, streamed
 //
 // It listens on 127.0.0.1 with a port of the system's choice, prints "port N" once it listens,
 // and ends when its standard input closes.
@@ -37,6 +39,7 @@ constexpr size_t kBufferSize = 1 << 20;
 const std::string resultPath = "/api/pdf/download/";
 
 std::atomic<int> listedFiles{50};
+std::atomic<long long> openedSize{-1}; // from /bench/open: the listing is the one file to open
 std::mutex listingsMutex;
 std::map<int, std::string> listings;
 
@@ -82,6 +85,20 @@ bool sendAll(int socket, const char* data, size_t size) {
     return true;
 }
 
+// Streams `size` zero bytes as the body of a 200 of `type`.
+bool sendZeros(int socket, long long size, const char* type) {
+    static const std::string zeros(kBufferSize, '\0');
+    const std::string head = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type +
+                             "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+    bool ok = sendAll(socket, head.data(), head.size());
+    while (ok && size > 0) {
+        const size_t part = size_t(std::min<long long>(size, (long long)zeros.size()));
+        ok = sendAll(socket, zeros.data(), part);
+        size -= (long long)part;
+    }
+    return ok;
+}
+
 bool answer(int socket, int status, const std::string& body,
             const char* type = "application/json") {
     const char* reason = status == 200 ? "OK" : status == 201 ? "Created" : "Not Found";
@@ -114,7 +131,6 @@ long long queryNumber(const std::string& target, const char* name) {
 void serve(int socket) {
     // Not filled: a connection that carries one small request touches a page of it at most.
     const std::unique_ptr<char[]> chunk(new char[kBufferSize]);
-    static const std::string zeros(kBufferSize, '\0');
     std::string buffer;
     for (;;) {
         size_t end;
@@ -154,8 +170,18 @@ void serve(int socket) {
         }
 
         bool ok = true;
-        if (method == "GET" && path == "/api/files/my") {
+        if (method == "GET" && path == "/api/files/my" && openedSize >= 0) {
+            ok = answer(socket, 200,
+                        R"({"files":[{"id":1,"filename":"open.pdf","file_size":)" +
+                            std::to_string(openedSize) +
+                            R"(,"updated_at":"2024-03-01T09:30:00Z"}]})");
+        } else if (method == "GET" && path == "/api/files/my") {
             ok = answer(socket, 200, listing(listedFiles));
+        } else if (method == "POST" && path == "/bench/open") {
+            openedSize = std::max(0LL, queryNumber(target, "size"));
+            ok = answer(socket, 200, "{}");
+        } else if (method == "GET" && path == "/api/files/1/download" && openedSize >= 0) {
+            ok = sendZeros(socket, openedSize, "application/pdf");
         } else if (method == "GET" && path == "/api/files/shared-with-me") {
             ok = answer(socket, 200, R"({"files":[]})");
         } else if (method == "GET" && path == "/api/folders/tree") {
@@ -167,16 +193,8 @@ void serve(int socket) {
         } else if (method == "POST" && path == "/api/files/upload") {
             ok = answer(socket, 201, R"({"files":[],"received":)" + std::to_string(bodySize) + "}");
         } else if (method == "GET" && path.rfind(resultPath, 0) == 0) {
-            long long left = std::max(0LL, std::atoll(path.c_str() + resultPath.size()));
-            const std::string answerHead = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
-                                           "Content-Length: " +
-                                           std::to_string(left) + "\r\n\r\n";
-            ok = sendAll(socket, answerHead.data(), answerHead.size());
-            while (ok && left > 0) {
-                const size_t part = size_t(std::min<long long>(left, (long long)zeros.size()));
-                ok = sendAll(socket, zeros.data(), part);
-                left -= (long long)part;
-            }
+            ok = sendZeros(socket, std::max(0LL, std::atoll(path.c_str() + resultPath.size())),
+                           "application/pdf");
         } else {
             ok = answer(socket, 404, R"({"error":"Not found"})");
         }

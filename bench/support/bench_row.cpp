@@ -32,6 +32,20 @@ void printRatioRow(const QString& measure, double program, double baseline, cons
               .note = note});
 }
 
+void printThroughputRow(const QString& measure, const std::vector<double>& programMiBs,
+                        const std::vector<double>& curlMiBs, const QString& note) {
+    const double program = median(programMiBs);
+    const double baseline = median(curlMiBs);
+    printRow({.measure = measure,
+              .program = program,
+              .baseline = baseline,
+              .unit = QStringLiteral("MiB/s"),
+              .ratio = program / baseline,
+              .aim = QStringLiteral("≥ 0.8× curl"),
+              .ok = program >= 0.8 * baseline,
+              .note = note});
+}
+
 void printMemoryRow(const QString& measure, double peakMiB, double idleMiB, double aimMiB,
                     const QString& note) {
     printRow({.measure = measure,

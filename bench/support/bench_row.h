@@ -20,6 +20,10 @@ void printRow(const BenchRow& row);
 // A row whose aim is a program figure at most `maxRatio` times the baseline.
 void printRatioRow(const QString& measure, double program, double baseline, const QString& unit,
                    double maxRatio, const QString& note);
+// A row of a transfer's throughput against curl's of the same route in the same run, the
+// medians of the rounds', aiming at 0.8× curl or more.
+void printThroughputRow(const QString& measure, const std::vector<double>& programMiBs,
+                        const std::vector<double>& curlMiBs, const QString& note);
 // A row of a peak resident memory against the idle one, aiming at a rise of at most `aimMiB`.
 void printMemoryRow(const QString& measure, double peakMiB, double idleMiB, double aimMiB,
                     const QString& note);

@@ -31,3 +31,9 @@ bool BenchServer::setListedFiles(int count) {
                     baseUrl() + QStringLiteral("/bench/files?count=%1").arg(count)})
         .has_value();
 }
+
+bool BenchServer::setOpenedFile(qint64 size) {
+    return runCurl({QStringLiteral("-X"), QStringLiteral("POST"),
+                    baseUrl() + QStringLiteral("/bench/open?size=%1").arg(size)})
+        .has_value();
+}

@@ -16,6 +16,9 @@ public:
     [[nodiscard]] QString baseUrl() const;
     // Sets how many files its listing holds from now on; false when it did not answer.
     [[nodiscard]] bool setListedFiles(int count);
+    // From now on the listing holds one file of `size` bytes to open, id 1; false when it did not
+    // answer.
+    [[nodiscard]] bool setOpenedFile(qint64 size);
 
 private:
     QProcess m_process;

@@ -13,8 +13,8 @@
 #include "bench_row.h"
 #include "bench_server.h"
 #include "curl.h"
+#include "flush_seconds.h"
 #include "process_memory.h"
-#include "services/platform/durable_file.h"
 #include "services/result_download.h"
 #include "support/wait_for.h"
 
@@ -93,20 +93,6 @@ std::optional<Transfer> measure(const char* name, qint64 bytes,
     return result;
 }
 
-void printThroughputRow(const QString& measure, const std::vector<double>& programMiBs,
-                        const std::vector<double>& curlMiBs, const QString& note) {
-    const double program = median(programMiBs);
-    const double baseline = median(curlMiBs);
-    printRow({.measure = measure,
-              .program = program,
-              .baseline = baseline,
-              .unit = QStringLiteral("MiB/s"),
-              .ratio = program / baseline,
-              .aim = QStringLiteral("≥ 0.8× curl"),
-              .ok = program >= 0.8 * baseline,
-              .note = note});
-}
-
 // `flushed`: the download rows, whose first is up to the file on the device, the second up to
 // its last byte written.
 void printRows(const QString& measure, const Transfer& transfer, double memoryAim, qint64 mib,
@@ -131,18 +117,6 @@ std::optional<Seconds> curlSeconds(const QStringList& arguments) {
     if (seconds.size() != 1)
         return std::nullopt;
     return Seconds{seconds.front(), seconds.front()};
-}
-
-// The seconds that writing what the system holds of `path` to the device takes.
-std::optional<double> flushSeconds(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return std::nullopt;
-    QElapsedTimer clock;
-    clock.start();
-    if (DurableFile::flushToDevice(file))
-        return std::nullopt;
-    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "url_launcher/url_launcher_plugin.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -30,12 +32,30 @@ bool open(const QString& text) {
     return QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
 }
 
+// A file or folder on this computer that the application saved and asks to have opened with the
+// system's application for its type: only an absolute path to one that exists.
+bool openLocal(const QString& path) {
+    const QFileInfo where(path);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || !(where.isFile() || where.isDir()))
+        return false;
+    const QUrl url = QUrl::fromLocalFile(where.absoluteFilePath());
+    if (customOpener)
+        return customOpener(url.toString(QUrl::FullyEncoded).toUtf8().constData(),
+                            customOpenerUserData);
+    return QDesktopServices::openUrl(url);
+}
+
 QJsonObject answer(const QByteArray& message) {
     const QJsonDocument document = QJsonDocument::fromJson(message);
     if (!document.isObject())
         return {{"error", "the message is not a JSON object"}};
     const QJsonObject request = document.object();
     const QString method = request.value("method").toString();
+    if (method == u"openFile") {
+        if (!request.value("path").isString())
+            return {{"error", "path must be a string"}};
+        return {{"result", openLocal(request.value("path").toString())}};
+    }
     if (method != u"canLaunch" && method != u"launch")
         return {{"error", "unknown method"}};
     if (!request.value("url").isString())

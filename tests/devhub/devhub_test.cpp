@@ -365,6 +365,36 @@ private Q_SLOTS:
                  QStringLiteral("No files were uploaded"));
     }
 
+    // A file's bytes come from disk as they are stored, with their length; HEAD gives the length
+    // alone, and a file the member may not read is not found, whichever way it is asked.
+    void fileDownloadStreamsWithItsLength() {
+        ApiService ana = signedIn(kAna);
+        QByteArray bytes(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 31 + i / 4093) & 0xff);
+        const QString local = writeLocal(QStringLiteral("large.bin"), bytes);
+        const QJsonObject record = call(ana.uploadFiles(QStringLiteral("/api/files/upload"),
+                                                        {local}))[QStringLiteral("files")]
+                                       .toArray()
+                                       .first()
+                                       .toObject();
+        const QByteArray size = QByteArray::number(bytes.size());
+        const RawAnswer got = rawGet(fileUrl(record), *ana.token());
+        QCOMPARE(got.status, 200);
+        QCOMPARE(got.contentLength, size);
+        QVERIFY(got.body == bytes);
+        const QByteArray bearer = "Bearer " + ana.token()->toUtf8();
+        const RawAnswer head = rawRequest({"HEAD", fileUrl(record), bearer});
+        QCOMPARE(head.status, 200);
+        QCOMPARE(head.contentLength, size);
+        QVERIFY(head.body.isEmpty());
+        ApiService ben = signedIn(kBen);
+        for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")})
+            QCOMPARE(
+                rawRequest({method, fileUrl(record), "Bearer " + ben.token()->toUtf8()}).status,
+                404);
+    }
+
     void foldersAndBreadcrumb() {
         ApiService ana = signedIn(kAna);
         const QJsonArray tree = folderTree(ana);

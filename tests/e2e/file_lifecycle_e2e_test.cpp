@@ -2,13 +2,11 @@
 // uploads a local file through the real file dialog (Qt's own, driven through its accessibility
 // tree), finds it listed with the very bytes on the hub, moves it into a folder, shares it with
 // another member and deletes it. Cards are clicked with a real pointer.
+#include "support/hub_files_e2e.h"
 #include "support/hub_process.h"
 #include "support/signed_in_program.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,74 +14,12 @@ namespace {
 
 const QString uploadArea = QStringLiteral("Tap to upload files");
 
-// A node named `name` that is on the screen, waiting for one to show.
-std::optional<Node> waitForShowing(AccessibilityTree& tree, const QString& name,
-                                   int timeoutMs = 20000) {
-    std::optional<Node> shown;
-    pollTree(
-        [&] {
-            for (const Node& node : tree.nodes())
-                if (node.name == name && tree.isShowing(node)) {
-                    shown = node;
-                    return true;
-                }
-            return false;
-        },
-        timeoutMs);
-    return shown;
-}
-
 // Bytes of every value, line ends and NULs among them, so that any change on the way shows.
 QByteArray sampleBytes(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 256) % 256);
     return bytes;
-}
-
-// A session of the member's own, beside the program's, for reading what the hub holds.
-QString tokenOf(const QString& baseUrl, const Member& member) {
-    const QJsonObject credentials{{QStringLiteral("inviteCode"), member.inviteCode},
-                                  {QStringLiteral("password"), member.password}};
-    const RawAnswer answer = rawPost(baseUrl + QStringLiteral("/api/auth/login"), QString(),
-                                     QJsonDocument(credentials).toJson(QJsonDocument::Compact));
-    return QJsonDocument::fromJson(answer.body)[QStringLiteral("token")].toString();
-}
-
-// The list `key` of the hub's answer to GET `path`.
-QJsonArray listOf(const QString& baseUrl, const QString& token, const QString& path,
-                  const QString& key) {
-    const RawAnswer answer = rawGet(baseUrl + path, token);
-    return QJsonDocument::fromJson(answer.body)[key].toArray();
-}
-
-QJsonArray filesOf(const QString& baseUrl, const QString& token) {
-    return listOf(baseUrl, token, QStringLiteral("/api/files/my"), QStringLiteral("files"));
-}
-
-// Clicks the card of `name` in the list of the member's files, which opens its actions.
-bool openActions(AccessibilityTree& tree, const X11Display& display, const QString& name) {
-    const auto mine = tree.find(QStringLiteral("My files"));
-    const auto card = mine ? tree.find(name, *mine) : std::nullopt;
-    const std::optional<QRect> where = card ? tree.extents(*card) : std::nullopt;
-    if (!where || where->isEmpty())
-        return false;
-    display.click(where->center());
-    return waitForShowing(tree, QStringLiteral("Move to folder"), 10000).has_value();
-}
-
-// Presses the entry `title` once it shows.
-bool pressWhenShowing(AccessibilityTree& tree, const QString& title) {
-    const auto entry = waitForShowing(tree, title, 10000);
-    return entry && tree.press(*entry);
-}
-
-QJsonObject named(const QJsonArray& records, const QString& name,
-                  const QString& key = QStringLiteral("filename")) {
-    for (const QJsonValue& record : records)
-        if (record[key].toString() == name)
-            return record.toObject();
-    return {};
 }
 
 } // namespace

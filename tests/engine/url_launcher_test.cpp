@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 
@@ -93,6 +94,22 @@ void UrlLauncherTest::answers_data() {
     QTest::newRow("no scheme") << request("launch", "example.org") << true << no << QStringList{};
     QTest::newRow("malformed") << request("launch", "https://exa mple.org") << true << no
                                << QStringList{};
+    // A file the application saved, by its absolute path: opened by its file URL.
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto openFile = [](const QString& path) {
+        return QJsonDocument(QJsonObject{{"method", "openFile"}, {"path", path}})
+            .toJson(QJsonDocument::Compact);
+    };
+    QTest::newRow("open a saved file")
+        << openFile(self) << true << yes
+        << QStringList{QUrl::fromLocalFile(self).toString(QUrl::FullyEncoded)};
+    QTest::newRow("open a file that is not there")
+        << openFile(self + ".gone") << true << no << QStringList{};
+    QTest::newRow("open a relative path")
+        << openFile(QStringLiteral("data/app.so")) << true << no << QStringList{};
+    QTest::newRow("open a path that is no text")
+        << QByteArray(R"({"method":"openFile","path":1})") << true
+        << QByteArray(R"({"error":"path must be a string"})") << QStringList{};
     QTest::newRow("unknown method") << request("open", "https://example.org") << true
                                     << QByteArray(R"({"error":"unknown method"})") << QStringList{};
     QTest::newRow("url not a string")

@@ -22,6 +22,7 @@
 #include "features/pdf_tools/pdf_tools_screen.h"
 #include "features/pdf_tools/tool_tab.h"
 #include "services/api_service.h"
+#include "services/hub_file_download.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
 #include "support/hostile_answers.h"
@@ -53,6 +54,12 @@ Q_DECLARE_METATYPE(FakeHub::Reply)
 using namespace HostileAnswers;
 
 namespace {
+
+// A download awaited as the calls are: done, with no answer of its own.
+QCoro::Task<QJsonObject> answerOf(QCoro::Task<QString> download) {
+    co_await std::move(download);
+    co_return QJsonObject();
+}
 
 // How long a row may take: a trickled answer, then the idle limit, with room for a slow machine.
 constexpr int kRowTimeoutMs = 30000;
@@ -638,7 +645,7 @@ void HostileHubTest::redirectElsewhere_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("target"); // {port}: the other server's
-    for (const char* kind : {"sign-in", "listing", "upload"})
+    for (const char* kind : {"sign-in", "listing", "upload", "file download"})
         for (const int status : {301, 302, 303, 307, 308})
             for (const auto& [name, target] :
                  {std::pair{"another port", "http://127.0.0.1:{port}/api/x"},
@@ -664,6 +671,7 @@ void HostileHubTest::redirectElsewhere() {
     m_hub->route("POST", QStringLiteral("/api/auth/login"), away);
     m_hub->route("GET", QStringLiteral("/api/files/my"), away);
     m_hub->route("POST", QStringLiteral("/api/files/upload"), away);
+    m_hub->route("GET", QStringLiteral("/api/files/1/download"), away);
     m_api.setToken(QStringLiteral("secret-token"));
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("a.pdf")));
@@ -674,9 +682,10 @@ void HostileHubTest::redirectElsewhere() {
         kind == QLatin1String("sign-in")
             ? m_api.post(QStringLiteral("/api/auth/login"),
                          QJsonObject{{"inviteCode", "VELTO-AB12CD"}, {"password", "secret-pass"}})
-        : kind == QLatin1String("listing")
-            ? m_api.get(QStringLiteral("/api/files/my"))
-            : m_api.uploadFiles(QStringLiteral("/api/files/upload"), {file.fileName()});
+        : kind == QLatin1String("listing") ? m_api.get(QStringLiteral("/api/files/my"))
+        : kind == QLatin1String("upload")
+            ? m_api.uploadFiles(QStringLiteral("/api/files/upload"), {file.fileName()})
+            : answerOf(HubFileDownload::toFile(m_api, 1, folder.filePath("opened.pdf")));
     QString failure;
     try {
         waitForTask(std::move(call));
@@ -690,6 +699,7 @@ void HostileHubTest::redirectElsewhere() {
     QVERIFY(elsewhere.passSentinel());
     QVERIFY(elsewhere.requests().isEmpty());
     QCOMPARE(elsewhere.connectionCount(), 0);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.pdf"});
 }
 
 // --- Text from the hub is text ------------------------------------------------------------------

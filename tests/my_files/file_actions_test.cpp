@@ -17,6 +17,7 @@
 #include "support/fake_hub.h"
 #include "support/files_hub.h"
 #include "support/hub_fixture.h"
+#include "support/screen_helpers.h"
 #include "support/wait_for.h"
 #include "widgets/send_by_office_id_dialog.h"
 #include "widgets/share_modal.h"
@@ -120,10 +121,7 @@ void FileActionsTest::cleanup() {
 
 void FileActionsTest::open() {
     m_screen = std::make_unique<DashboardScreen>(m_api);
-    m_screen->resize(800, 800);
-    m_screen->show();
-    m_screen->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+    QVERIFY(showActive(*m_screen));
     QVERIFY(QTest::qWaitFor([this] { return !m_screen->isLoading(); }, 5000));
 }
 
@@ -189,17 +187,19 @@ void FileActionsTest::entriesFollowOwnership_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("entries");
-    const QStringList all{"View",           "Edit",  "Send to Office ID", "Share with user",
-                          "Move to folder", "Delete"};
+    const QStringList all{"View",           "Edit",   "Send to Office ID", "Share with user",
+                          "Move to folder", "Delete", "Save a copy"};
     QTest::newRow("own file") << "mineList" << 0 << "a.pdf" << all;
     QTest::newRow("own file in a folder") << "folderList" << 0 << "b.docx" << all;
     QTest::newRow("own file among search results") << "searchResults" << 1 << "a.pdf" << all;
     QTest::newRow("shared to view")
-        << "sharedList" << 0 << "c.xlsx" << QStringList{"View", "Send to Office ID"};
+        << "sharedList" << 0 << "c.xlsx" << QStringList{"View", "Send to Office ID", "Save a copy"};
     QTest::newRow("shared to edit")
-        << "sharedList" << 1 << "d.txt" << QStringList{"View", "Edit", "Send to Office ID"};
+        << "sharedList" << 1 << "d.txt"
+        << QStringList{"View", "Edit", "Send to Office ID", "Save a copy"};
     QTest::newRow("shared to view, found by search")
-        << "searchResults" << 0 << "c.xlsx" << QStringList{"View", "Send to Office ID"};
+        << "searchResults" << 0 << "c.xlsx"
+        << QStringList{"View", "Send to Office ID", "Save a copy"};
 }
 
 void FileActionsTest::entriesFollowOwnership() {

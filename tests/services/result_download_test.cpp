@@ -4,6 +4,7 @@
 #include "services/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/file_bytes.h"
 #include "support/hub_fixture.h"
 #include "support/wait_for.h"
 
@@ -20,18 +21,6 @@ Q_DECLARE_METATYPE(FakeHub::Reply)
 namespace {
 
 const QString downloadPath = QStringLiteral("/api/pdf/download/");
-
-QByteArray binaryBody(qsizetype size) {
-    QByteArray body(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        body[i] = char((i * 7 + i / 251) & 0xff);
-    return body;
-}
-
-QByteArray contentOf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);

@@ -7,6 +7,9 @@
 #include "core/ui/icon_button.h"
 #include "core/ui/text_field.h"
 #include "features/connect/connect_screen.h"
+#include "features/my_files/file_record.h"
+#include "features/my_files/open_files_cache.h"
+#include "features/my_files/working_copies.h"
 #include "platform/keychain_session_store.h"
 #include "support/fake_hub.h"
 #include "support/fake_prober.h"
@@ -17,6 +20,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <QUrl>
@@ -28,6 +33,25 @@ namespace {
 
 const QString kCode = QStringLiteral("VELTO-AB12CD");
 const QString kToken = QStringLiteral("tok-kept-3f9a");
+
+// A file of the hub, as View and Edit keep copies of it.
+FileRecord openedFile(int id, const char* name) {
+    return FileRecord::of({{"id", id}, {"filename", name}, {"file_size", 3}});
+}
+
+bool append(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) > 0;
+}
+
+// A copy of `file` in the cache, as View leaves it; empty when it could not be made.
+QString cachedCopy(const OpenFilesCache& cache, const FileRecord& file) {
+    const QString path = cache.prepare(file);
+    if (!append(path, "abc"))
+        return {};
+    cache.store(file, path);
+    return path;
+}
 
 QStringList paths(const FakeHub& hub) {
     QStringList result;
@@ -230,6 +254,19 @@ private Q_SLOTS:
         startShell();
         QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
         QTRY_COMPARE(m_shell->screen(), AppScreen::dashboard);
+        // What the member opened: a copy in the cache, and working copies with and without
+        // changes of their own.
+        const OpenFilesCache cache;
+        const QString viewed = cachedCopy(cache, openedFile(5, "viewed.pdf"));
+        QVERIFY(cache.find(openedFile(5, "viewed.pdf")));
+        WorkingCopies copies;
+        const QString edited = copies.prepare(openedFile(6, "edited.txt"));
+        const QString untouched = copies.prepare(openedFile(7, "untouched.txt"));
+        for (const auto& [path, id] : {std::pair{edited, 6}, std::pair{untouched, 7}}) {
+            QVERIFY(append(path, "abc"));
+            copies.adopt(openedFile(id, "copy.txt"), path, std::nullopt);
+        }
+        QVERIFY(append(edited, " and more"));
         IconButton* signOut = nullptr;
         for (IconButton* button : m_shell->findChildren<IconButton*>())
             if (button->accessibleName() == QStringLiteral("Sign Out"))
@@ -261,6 +298,32 @@ private Q_SLOTS:
         QVERIFY(m_shell->inviteCode().isEmpty() && m_shell->displayName().isEmpty());
         QCOMPARE(waitForTask(m_store.read()).session, std::nullopt);
         QVERIFY(!m_keyring.holdsEntry(KeychainSessionStore::kService));
+        QVERIFY(!QFileInfo::exists(viewed));
+        QCOMPARE(cache.bytes(), 0);
+        QVERIFY(!QFileInfo::exists(untouched));
+        QVERIFY(QFileInfo::exists(edited)); // its changes were never uploaded
+    }
+
+    // The copies of the files one member opened are not another's: they go when someone else
+    // signs in, and stay while the same member comes back.
+    void anotherMembersCopiesGoAtSignIn() {
+        QVERIFY(waitForTask(m_store.keep({.hub = m_hub->baseUrl(),
+                                          .inviteCode = kCode,
+                                          .displayName = "Ana",
+                                          .token = kToken})));
+        const OpenFilesCache cache;
+        cache.setMember(QStringLiteral("someone else"));
+        const QString theirs = cachedCopy(cache, openedFile(5, "theirs.pdf"));
+        QVERIFY(QFileInfo::exists(theirs));
+        startShell();
+        QTRY_COMPARE(m_shell->screen(), AppScreen::dashboard);
+        QVERIFY(!QFileInfo::exists(theirs));
+
+        const QString hers = cachedCopy(cache, openedFile(6, "hers.pdf"));
+        m_shell.reset();
+        startShell();
+        QTRY_COMPARE(m_shell->screen(), AppScreen::dashboard);
+        QCOMPARE(cache.find(openedFile(6, "hers.pdf")), std::optional(hers));
     }
 
     void withoutAStoreTheBoxIsOffAndSaysWhy_data() {

@@ -282,6 +282,12 @@ ProgramRun::ProgramRun(const X11Display& display, const PrivateBus& bus, const Q
     environment.insert("XDG_RUNTIME_DIR", runtime);
     environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    // What the program keeps on this computer (copies of the files it opened) stays in the run's
+    // scratch folder, unless the test gave it a home of its own.
+    for (const char* folder : {"XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        if (!environment.contains(QString::fromLatin1(folder)))
+            environment.insert(QString::fromLatin1(folder),
+                               m_scratch.filePath(QString::fromLatin1(folder).toLower()));
     // The search probes this hub and nothing else.
     environment.insert("TARNEL_HUB_CANDIDATES", hubUrl);
     for (const auto& [name, value] : settings)

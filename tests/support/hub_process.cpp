@@ -112,7 +112,7 @@ RawAnswer rawRequest(const RawRequest& request) {
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
     RawAnswer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                     reply->readAll()};
+                     reply->readAll(), reply->rawHeader("Content-Length")};
     reply->deleteLater();
     return answer;
 }

@@ -41,6 +41,7 @@ private:
 struct RawAnswer {
     int status = 0;
     QByteArray body;
+    QByteArray contentLength; // the header's value as sent; empty: none
 };
 // Any request: `authorization` is the whole header value (none when empty), `contentType` that
 // of the body.

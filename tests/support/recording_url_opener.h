@@ -10,6 +10,7 @@ class RecordingOpener final : public UrlOpener {
 public:
     struct Log {
         QStringList calls;
+        QStringList opened; // the local paths handed over, in order
         bool canOpen = true;
     };
 
@@ -23,6 +24,11 @@ public:
     QCoro::Task<bool> launch(QUrl url) override {
         m_log->calls.append(QStringLiteral("launch ") + url.toString());
         co_return true;
+    }
+    QCoro::Task<bool> openFile(QString path) override {
+        m_log->calls.append(QStringLiteral("open ") + path);
+        m_log->opened.append(path);
+        co_return m_log->canOpen;
     }
 
 private:

@@ -12,6 +12,14 @@
 #include <QWindow>
 #include <cstdlib>
 
+// Shows `screen` as a window of `size` and waits until it is the active one.
+[[nodiscard]] inline bool showActive(QWidget& screen, QSize size = QSize(800, 800)) {
+    screen.resize(size);
+    screen.show();
+    screen.activateWindow();
+    return QTest::qWaitForWindowActive(&screen);
+}
+
 // The child of `root` with the given object name (any name when none is given), or null.
 template <typename T> T* part(const QWidget& root, const char* objectName = nullptr) {
     return root.findChild<T*>(objectName ? QString::fromLatin1(objectName) : QString());

@@ -17,8 +17,10 @@ public:
 
     QList<QStringList> fileAnswers;
     QStringList folderAnswers;
+    QStringList saveAnswers;
     QList<Asked> fileRequests;
     int folderRequests = 0;
+    QStringList saveSuggestions; // the names that the save dialog offered
 
     QStringList pickFiles(QWidget*, const QString& title, const QStringList& extensions) override {
         fileRequests.append({title, extensions});
@@ -28,5 +30,10 @@ public:
     QString pickFolder(QWidget*, const QString&) override {
         ++folderRequests;
         return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+
+    QString pickSaveFile(QWidget*, const QString&, const QString& suggestedName) override {
+        saveSuggestions.append(suggestedName);
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
 };

@@ -39,6 +39,7 @@
 #include "screen_driver.h"
 #include "screen_tour.h"
 #include "support/keyring_test_main.h"
+#include "support/recording_url_opener.h"
 #include "support/scripted_file_dialogs.h"
 #include "tour_hub.h"
 
@@ -126,9 +127,13 @@ int tour(const QStringList& arguments) {
     ScriptedFileDialogs& picks = *dialogs;
     FileDialogs::setInstance(std::move(dialogs));
 
+    // Files that the tour opens are handed to a stand-in: no application starts.
+    const auto opened = std::make_shared<RecordingOpener::Log>();
+    UrlOpener::setInstance(std::make_unique<RecordingOpener>(opened));
+
     ScreenDriver driver(clock, out);
     try {
-        ScreenTour(driver, hub, picks, QDir(samples.path())).run();
+        ScreenTour(driver, hub, picks, QDir(samples.path()), opened).run();
     } catch (const std::exception& error) {
         err << "screen_tour: " << error.what() << '\n';
         return 1;

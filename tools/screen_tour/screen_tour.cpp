@@ -5,6 +5,7 @@
 #include "tour_hub.h"
 #include "user_app.h"
 
+#include <QFile>
 #include <stdexcept>
 
 namespace {
@@ -34,11 +35,12 @@ const QString health = QStringLiteral("/api/health");
 } // namespace
 
 ScreenTour::ScreenTour(ScreenDriver& driver, TourHub& hub, ScriptedFileDialogs& dialogs,
-                       const QDir& samples)
+                       const QDir& samples, std::shared_ptr<RecordingOpener::Log> opened)
     : m_driver(driver)
     , m_hub(hub)
     , m_dialogs(dialogs)
-    , m_samples(samples) {}
+    , m_samples(samples)
+    , m_opened(std::move(opened)) {}
 
 ScreenTour::~ScreenTour() = default;
 
@@ -52,6 +54,7 @@ void ScreenTour::run() {
     filesAndFolders();
     uploads();
     fileActions();
+    openingFiles();
     formDialogs();
     notifications();
     gestures();
@@ -279,6 +282,41 @@ void ScreenTour::fileActions() {
     m_driver.photograph(QStringLiteral("25-delete-confirmation"),
                         {QStringLiteral("Delete File"), QStringLiteral("Cancel")});
     m_driver.click(QStringLiteral("Cancel"));
+}
+
+void ScreenTour::openingFiles() {
+    openActions(myFiles, QStringLiteral("Team Photo.jpg"));
+    m_driver.click(QStringLiteral("View"));
+    const QString progress = QStringLiteral("Opening Team Photo.jpg… 1.6 of 3.3 MB");
+    m_driver.waitForPresent(progress);
+    m_driver.photograph(QStringLiteral("25a-open-progress"), {progress, QStringLiteral("Cancel")});
+    m_driver.click(QStringLiteral("Cancel"));
+
+    const QString budget = QStringLiteral("Q3 Budget Review.xlsx");
+    openActions(myFiles, budget);
+    m_driver.click(QStringLiteral("Edit"));
+    m_driver.waitFor(QStringLiteral("the working copy to be opened"),
+                     [&] { return !m_opened->opened.isEmpty(); });
+    QFile copy(m_opened->opened.last());
+    if (!copy.open(QIODevice::Append) || copy.write("changed") != 7)
+        throw std::runtime_error("the working copy cannot be changed");
+    copy.close();
+    const QString changed = QStringLiteral("Q3 Budget Review.xlsx was changed on this computer");
+    m_driver.waitForPresent(changed);
+    m_driver.photograph(QStringLiteral("25b-changed-copy-bar"),
+                        {changed, QStringLiteral("Upload as new file"), QStringLiteral("Dismiss")});
+    m_driver.click(QStringLiteral("Dismiss"));
+
+    m_dialogs.saveAnswers.append(QDir::temp().filePath(budget));
+    openActions(myFiles, budget);
+    m_driver.click(QStringLiteral("Save a copy"));
+    const QString saved = QStringLiteral("Saved Q3 Budget Review.xlsx");
+    m_driver.waitForPresent(saved);
+    m_driver.photograph(QStringLiteral("25c-saved-copy"),
+                        {saved, QStringLiteral("Show in folder")});
+    // The folder goes to the stand-in opener, and the snack bar with it.
+    m_driver.click(QStringLiteral("Show in folder"));
+    QFile::remove(QDir::temp().filePath(budget));
 }
 
 void ScreenTour::formDialogs() {

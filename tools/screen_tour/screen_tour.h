@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/recording_url_opener.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -21,9 +23,10 @@ class ScreenTour {
 public:
     static constexpr QSize kWindowSize{1280, 720};
 
-    // `samples` holds the local files that the tour picks for uploads and PDF jobs.
+    // `samples` holds the local files that the tour picks for uploads and PDF jobs; `opened`
+    // what the stand-in for the system's opener was handed.
     ScreenTour(ScreenDriver& driver, TourHub& hub, ScriptedFileDialogs& dialogs,
-               const QDir& samples);
+               const QDir& samples, std::shared_ptr<RecordingOpener::Log> opened);
     ~ScreenTour();
 
     void run();
@@ -38,6 +41,8 @@ private:
     void filesAndFolders();
     void uploads();
     void fileActions();
+    // View's progress, a working copy changed on this computer, and a copy saved.
+    void openingFiles();
     void formDialogs();
     void notifications();
     void gestures();
@@ -68,5 +73,6 @@ private:
     TourHub& m_hub;
     ScriptedFileDialogs& m_dialogs;
     QDir m_samples;
+    std::shared_ptr<RecordingOpener::Log> m_opened;
     std::unique_ptr<QWidget> m_app;
 };

@@ -281,6 +281,17 @@ void TourHub::serveLists() {
 }
 
 void TourHub::serveActions() {
+    // Files open with their size in zeros; Team Photo.jpg stops half way, so that the progress
+    // of its download shows.
+    serve("GET", QStringLiteral("/api/files/101/download"), [](const FakeHub::Request&) {
+        return FakeHub::Reply{.status = 200, .body = QByteArray(248832, '\0')};
+    });
+    serve("GET", QStringLiteral("/api/files/103/download"), [](const FakeHub::Request&) {
+        return FakeHub::Reply{.status = 200,
+                              .body = QByteArray(3456789, '\0'),
+                              .mode = FakeHub::Reply::Mode::Stall,
+                              .cutOffAfter = 3456789 / 2};
+    });
     // What the tour does on the hub ends in a refusal, so that no list changes under it.
     serve("POST", QStringLiteral("/api/files/send-by-office-id"), [](const FakeHub::Request& r) {
         const QString officeId = bodyOf(r).value(QStringLiteral("targetOfficeId")).toString();

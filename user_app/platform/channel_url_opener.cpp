@@ -36,23 +36,39 @@ private:
     std::optional<QByteArray> m_reply;
 };
 
+// {"method": method, key: value}: every message names its method and one argument.
+QJsonObject message(const QString& method, const QString& key, const QString& value) {
+    return {{QStringLiteral("method"), method}, {key, value}};
+}
+
 } // namespace
 
-QCoro::Task<bool> ChannelUrlOpener::call(QString method, QUrl url) {
-    const QByteArray message =
-        QJsonDocument(QJsonObject{{QStringLiteral("method"), method},
-                                  {QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}})
-            .toJson(QJsonDocument::Compact);
-    const std::optional<QByteArray> reply = co_await ReplyAwaiter(channel, message);
+// Each message is built and each answer kept in a variable of its own: GCC 12 loses track of the
+// frame when a coroutine that suspends is awaited on a temporary argument in a co_return.
+QCoro::Task<bool> ChannelUrlOpener::call(QJsonObject message) {
+    const QByteArray request = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    const std::optional<QByteArray> reply = co_await ReplyAwaiter(channel, request);
     if (!reply)
         co_return false; // the engine is not running
     co_return QJsonDocument::fromJson(*reply).object().value(QStringLiteral("result")).toBool();
 }
 
 QCoro::Task<bool> ChannelUrlOpener::canLaunch(QUrl url) {
-    co_return co_await call(QStringLiteral("canLaunch"), std::move(url));
+    const QJsonObject request = message(QStringLiteral("canLaunch"), QStringLiteral("url"),
+                                        url.toString(QUrl::FullyEncoded));
+    const bool result = co_await call(request);
+    co_return result;
 }
 
 QCoro::Task<bool> ChannelUrlOpener::launch(QUrl url) {
-    co_return co_await call(QStringLiteral("launch"), std::move(url));
+    const QJsonObject request =
+        message(QStringLiteral("launch"), QStringLiteral("url"), url.toString(QUrl::FullyEncoded));
+    const bool result = co_await call(request);
+    co_return result;
+}
+
+QCoro::Task<bool> ChannelUrlOpener::openFile(QString path) {
+    const QJsonObject request = message(QStringLiteral("openFile"), QStringLiteral("path"), path);
+    const bool result = co_await call(request);
+    co_return result;
 }

@@ -2,6 +2,8 @@
 
 #include "platform/url_opener.h"
 
+#include <QJsonObject>
+
 // Opens links through the native URL-launcher plug-in, over the engine's message channel.
 class ChannelUrlOpener final : public UrlOpener {
 public:
@@ -9,7 +11,8 @@ public:
 
     QCoro::Task<bool> canLaunch(QUrl url) override;
     QCoro::Task<bool> launch(QUrl url) override;
+    QCoro::Task<bool> openFile(QString path) override;
 
 private:
-    static QCoro::Task<bool> call(QString method, QUrl url);
+    static QCoro::Task<bool> call(QJsonObject message);
 };

@@ -1,6 +1,8 @@
 #include "platform/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 namespace {
 std::unique_ptr<FileDialogs>& registered() {
@@ -31,4 +33,10 @@ QStringList NativeFileDialogs::pickFiles(QWidget* parent, const QString& title,
 
 QString NativeFileDialogs::pickFolder(QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title);
+}
+
+QString NativeFileDialogs::pickSaveFile(QWidget* parent, const QString& title,
+                                        const QString& suggestedName) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggestedName));
 }

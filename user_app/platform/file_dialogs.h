@@ -16,6 +16,10 @@ public:
                                                 const QStringList& extensions) = 0;
     // The chosen folder's full path; empty when cancelled.
     [[nodiscard]] virtual QString pickFolder(QWidget* parent, const QString& title) = 0;
+    // The full path to save a file at, offered as `suggestedName` in the user's downloads
+    // folder; empty when cancelled. The dialog itself asks before an existing file is replaced.
+    [[nodiscard]] virtual QString pickSaveFile(QWidget* parent, const QString& title,
+                                               const QString& suggestedName) = 0;
 
     // The registered pickers; the system's own until something else is registered.
     [[nodiscard]] static FileDialogs& instance();
@@ -28,4 +32,6 @@ public:
     QStringList pickFiles(QWidget* parent, const QString& title,
                           const QStringList& extensions) override;
     QString pickFolder(QWidget* parent, const QString& title) override;
+    QString pickSaveFile(QWidget* parent, const QString& title,
+                         const QString& suggestedName) override;
 };

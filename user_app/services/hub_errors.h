@@ -81,6 +81,12 @@ public:
     using HubError::HubError;
 };
 
+// The one who started the exchange stopped it (Cancellation).
+class CancelledError : public HubError {
+public:
+    using HubError::HubError;
+};
+
 // The text a screen shows for a caught failure: its text form with every "Exception: " removed.
 [[nodiscard]] QString errorText(const std::exception& error);
 

@@ -103,6 +103,14 @@ bool HubExchange::anyAliveAfter(quint64 serial) {
 }
 
 void HubExchange::start() {
+    if (const QPointer<Cancellation> cancellation = m_request.cancellation) {
+        if (cancellation->isCancelled()) {
+            finish({.kind = Outcome::Kind::Cancelled});
+            return;
+        }
+        connect(cancellation, &Cancellation::cancelled, this,
+                [this] { finish({.kind = Outcome::Kind::Cancelled}); });
+    }
     m_idle = silenceAfter(m_request.idleLimit, "arrived");
     m_stall = silenceAfter(m_request.stallLimit, "moved");
     m_connectLimit =
@@ -150,6 +158,8 @@ HubExchange::Answer HubExchange::answer() {
         throw FormatError(QString::fromLatin1(HubTransport::kInvalidResponse));
     case Outcome::Kind::File:
         throw FileError(m_outcome.text);
+    case Outcome::Kind::Cancelled:
+        throw CancelledError(QStringLiteral("Cancelled"));
     case Outcome::Kind::Network:
         break;
     }

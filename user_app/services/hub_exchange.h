@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/cancellation.h"
 #include "services/hub_connections.h"
 #include "services/hub_errors.h"
 #include "services/hub_transport.h"
@@ -64,6 +65,8 @@ public:
         // limit.
         std::chrono::milliseconds stallLimit = std::chrono::milliseconds::zero();
         BodySink* sink = nullptr; // none: the body is read whole, within the size limit
+        // Ends the exchange as a CancelledError once cancelled; none: it runs to its end.
+        QPointer<Cancellation> cancellation;
     };
 
     struct Answer {
@@ -74,7 +77,7 @@ public:
 
     // How it ended; see answer().
     struct Outcome {
-        enum class Kind { Answer, Network, TooLarge, File };
+        enum class Kind { Answer, Network, TooLarge, File, Cancelled };
         Kind kind = Kind::Network;
         Answer answer;
         QString text;
@@ -105,7 +108,7 @@ public:
     // or broke or did not open in time, the idle or the stall limit passed, a redirect was
     // refused),
     // FormatError for an answer over the size limit, FileError when the body could not be read or
-    // the sink could not keep the answer's.
+    // the sink could not keep the answer's, CancelledError when its cancellation was cancelled.
     [[nodiscard]] Answer answer();
 
 protected:

@@ -1,19 +1,12 @@
 #include "services/result_download.h"
 
-#include "services/hub_exchange.h"
-#include "services/platform/durable_file.h"
+#include "services/part_file.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
-#include <memory>
-#include <system_error>
 
 namespace {
 
@@ -53,114 +46,6 @@ QString fittedName(const QString& head, const QString& tail, const QString& whol
     }
     return head.left(cut) + tag + tail;
 }
-
-// Removes from `folder` the temporary files of downloads that ended without removing theirs.
-void removeLeftovers(const QString& folder) {
-    const QDateTime cutOff = QDateTime::currentDateTimeUtc().addSecs(
-        -std::chrono::seconds(ResultDownload::kLeftoverAge).count());
-    const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries)
-        if (ResultDownload::isPartName(entry.fileName()) &&
-            entry.fileTime(QFileDevice::FileModificationTime).toUTC() < cutOff)
-            QFile::remove(entry.filePath());
-}
-
-// The temporary file of one download: created when the answer turns out to be a 200, filled as
-// the body arrives, renamed over the target by commit(). Removed when it was not committed.
-class PartFile final : public HubExchange::BodySink {
-public:
-    static constexpr qint64 kWriteBehind = qint64(8) << 20;
-
-    PartFile(QString path, ResultDownload::Progress progress)
-        : m_file(std::move(path))
-        , m_progress(std::move(progress)) {}
-
-    ~PartFile() override {
-        if (m_created && !m_committed) {
-            m_file.close();
-            m_file.remove();
-        }
-    }
-
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-
-    // The body of a refusal is not read. A file that cannot be made fails the download at the
-    // first bytes, or at commit().
-    bool begin(int status) override {
-        if (status != kHttpOk)
-            return false;
-        create();
-        return true;
-    }
-
-    bool take(QByteArrayView bytes) override {
-        if (!m_created)
-            return false;
-        if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
-            m_failure = m_file.errorString();
-            return false;
-        }
-        m_written += bytes.size();
-        // The device starts on what is written as the rest arrives, rather than all at the end.
-        if (m_written - m_started >= kWriteBehind) {
-            DurableFile::startWriting(m_file, m_started, m_written - m_started);
-            m_started = m_written;
-        }
-        if (m_progress)
-            m_progress(m_written);
-        return true;
-    }
-
-    [[nodiscard]] QString failure() const override {
-        return QStringLiteral("Could not write in %1: %2")
-            .arg(QDir::toNativeSeparators(QFileInfo(m_file.fileName()).absolutePath()), m_failure);
-    }
-
-    // Writes the file to the device, closes it and renames it over `target`, replacing a file of
-    // that name.
-    void commit(const QString& target) {
-        if (!m_created && !create())
-            throw FileError(failure());
-        const std::error_code flushed = DurableFile::flushToDevice(m_file);
-        m_file.close();
-        if (m_file.error() != QFileDevice::NoError) {
-            m_failure = m_file.errorString();
-            throw FileError(failure());
-        }
-        if (const std::error_code error =
-                flushed ? flushed : DurableFile::replaceDurably(m_file.fileName(), target))
-            throw FileError(QStringLiteral("Could not save %1: %2")
-                                .arg(QDir::toNativeSeparators(target),
-                                     QString::fromLocal8Bit(error.message())));
-        m_committed = true;
-    }
-
-private:
-    bool create() {
-        removeLeftovers(QFileInfo(m_file.fileName()).path());
-        // A leftover of an earlier download is replaced. It is removed first and the new one
-        // made exclusively, so that a link planted under this name is not written through.
-        if (QFileInfo(m_file.fileName()).isSymLink() || QFile::exists(m_file.fileName()))
-            QFile::remove(m_file.fileName());
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            m_failure = m_file.errorString();
-            return false;
-        }
-        m_created = true;
-        return true;
-    }
-
-    QFile m_file;
-    ResultDownload::Progress m_progress;
-    qint64 m_written = 0;
-    qint64 m_started = 0; // what the device was asked to write, from the start
-    QString m_failure;    // why the file could not be written
-    bool m_created = false;
-    bool m_committed = false;
-};
 
 } // namespace
 
@@ -221,15 +106,8 @@ QCoro::Task<QString> ResultDownload::toFolder(ApiService& api, QString token, QS
         api.urlFor(QStringLiteral("/api/pdf/download/") + QString::fromLatin1(tokenSegment(token)));
     const QString target = folder + QLatin1Char('/') + name;
 
-    // The body goes to the file as it arrives; a body cut short, or shorter than its length, ends
-    // the exchange without an answer.
     PartFile part(folder + QLatin1Char('/') + partName(name), std::move(progress));
-    HubExchange::Request request{.method = "GET",
-                                 .url = url,
-                                 .headers = api.authorization(),
-                                 .stallLimit = api.stallLimit(),
-                                 .sink = &part};
-    const HubExchange::Answer answer = co_await HubExchange::run(std::move(request));
+    const HubExchange::Answer answer = co_await part.receive(api, url, {});
     if (answer.status != kHttpOk)
         throw DownloadError(QStringLiteral("Download failed (%1)").arg(answer.status));
     part.commit(target);

@@ -27,8 +27,6 @@
 
 namespace {
 
-const QString uploadPath = QStringLiteral("/api/files/upload");
-
 // The box of the idle area, or the failure shown in its place: an icon, a caption and a hint,
 // painted on a faint tint of the box's colour. It is one button: a tap, Space or Enter picks files.
 class UploadBox : public Pressable {
@@ -254,6 +252,10 @@ void UploadWidget::leave() {
     });
 }
 
+QString UploadWidget::uploadPath() {
+    return QStringLiteral("/api/files/upload");
+}
+
 QCoro::Task<> UploadWidget::_pickAndUpload() {
     if (!canStart())
         co_return;
@@ -292,7 +294,7 @@ QCoro::Task<> UploadWidget::upload(QStringList filePaths) {
     std::optional<QString> failure;
     qsizetype count = picked;
     try {
-        const QJsonObject answer = co_await m_api.uploadFiles(uploadPath, filePaths, options);
+        const QJsonObject answer = co_await m_api.uploadFiles(uploadPath(), filePaths, options);
         // Only the length of the hub's list is read; without one, every picked file counts.
         const QJsonValue files = answer.value(QStringLiteral("files"));
         if (files.isArray())

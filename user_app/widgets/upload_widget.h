@@ -23,6 +23,9 @@ class UploadWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // Where the member's uploads go.
+    [[nodiscard]] static QString uploadPath();
+
     static constexpr int kBoxPadding = 24;
     static constexpr qreal kBoxRadius = 12;
     static constexpr int kIconSize = 48;

@@ -64,6 +64,20 @@ QString SnackBar::text() const {
     return m_message->text();
 }
 
+void SnackBar::setText(const QString& text) {
+    if (text == m_message->text())
+        return;
+    m_message->setText(text);
+    m_message->setAccessibleName(text);
+    QAccessibleEvent changed(m_message, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void SnackBar::setMessageFocusable() {
+    m_message->setFocusPolicy(Qt::TabFocus);
+    m_message->setAccessibleName(m_message->text());
+}
+
 void SnackBar::setAction(const QString& label) {
     if (!m_action) {
         m_action = new Button(label, Button::Style::Text, this);

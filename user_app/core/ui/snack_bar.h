@@ -38,6 +38,10 @@ public:
     [[nodiscard]] static QColor defaultBackground();
 
     [[nodiscard]] QString text() const;
+    // Replaces the message in place (a progress that moves on), and tells screen readers.
+    void setText(const QString& text);
+    // Lets Tab reach the message, for one that stays while work goes on.
+    void setMessageFocusable();
     [[nodiscard]] QColor background() const { return m_background; }
     [[nodiscard]] std::chrono::milliseconds duration() const { return m_duration; }
 

@@ -13,6 +13,7 @@
 #include "core/ui/tab_bar.h"
 #include "core/ui/tab_controller.h"
 #include "features/my_files/breadcrumb_bar.h"
+#include "features/my_files/changed_copy_bar.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/folder_chips_row.h"
 #include "features/my_files/upload_tab.h"
@@ -77,6 +78,8 @@ DashboardScreen::DashboardScreen(ApiService& api, QWidget* parent)
     m_mainView->addWidget(m_folderView);
     m_mainView->addWidget(m_searchView);
     layout->addWidget(m_mainView, 1);
+    m_changedBar = new ChangedCopyBar;
+    layout->addWidget(m_changedBar);
     connectFileActions();
 
     refresh();

@@ -2,6 +2,7 @@
 
 #include "core/latest_request.h"
 #include "features/my_files/file_record.h"
+#include "features/my_files/open_files_cache.h"
 #include "services/api_service.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class BreadcrumbBar;
+class ChangedCopyBar;
 enum class FileAction;
 class FileList;
 class FolderChipsRow;
@@ -26,6 +28,7 @@ class TabBar;
 class TabController;
 class UploadTab;
 class UploadWidget;
+class WorkingCopies;
 
 // The Files screen: the user's own files and those shared with them in tabs, the folder chips,
 // an open folder with its path, and search as the user types. Every list loads silently: a
@@ -105,6 +108,25 @@ private:
     // A message at the bottom of the window.
     void showMessage(const QString& text, std::optional<QColor> background = {});
 
+    // Opening and saving files (dashboard_screen_open.cpp).
+    // Opens the file from the cache, downloaded there first unless the cache holds it as it is.
+    QCoro::Task<> openInViewer(FileRecord file);
+    // Opens the file's working copy, downloaded first unless it holds changes not uploaded.
+    QCoro::Task<> openWorkingCopy(FileRecord file);
+    // Asks where, then saves a copy of the file there.
+    QCoro::Task<> saveCopy(FileRecord file);
+    // Downloads the file to `target`, with its progress and a Cancel in a snack bar once it is
+    // larger than about 1 MB (`progressFormat` with the name, then "x of y MB"). Completes with
+    // the path, or with nothing once the failure was shown or the download cancelled.
+    QCoro::Task<std::optional<QString>> download(FileRecord file, QString target,
+                                                 QString progressFormat);
+    // Hands the file to the system's application for its type; a failure is shown.
+    QCoro::Task<> launch(QString path);
+    // Uploads the changed working copy at `path` into the folder its file came from.
+    QCoro::Task<> uploadChangedCopy(QString path);
+    // Whether the file may be opened at all: a program or a script never is, only saved.
+    [[nodiscard]] bool mayOpen(const FileRecord& file);
+
     // What the screen is given.
     ApiService& m_api;
     std::function<void()> m_openNotifications;
@@ -149,6 +171,10 @@ private:
     BreadcrumbBar* m_breadcrumb = nullptr;
     FileList* m_folderList = nullptr;
     FileList* m_results = nullptr;
+    ChangedCopyBar* m_changedBar = nullptr;
+    // Copies of the files that View opened, and those that Edit opened.
+    OpenFilesCache m_cache;
+    WorkingCopies* m_copies = nullptr;
     // Above the tabs, on the Upload tab, and in the open folder.
     UploadWidget* m_rootUpload = nullptr;
     UploadWidget* m_tabUpload = nullptr;

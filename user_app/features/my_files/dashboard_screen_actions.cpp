@@ -2,11 +2,13 @@
 #include "core/theme.h"
 #include "core/ui/dialog.h"
 #include "core/ui/snack_bar.h"
+#include "features/my_files/changed_copy_bar.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/file_actions_sheet.h"
 #include "features/my_files/file_card.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/move_to_folder_sheet.h"
+#include "features/my_files/working_copies.h"
 #include "services/hub_json.h"
 #include "services/hub_outcome.h"
 #include "widgets/send_by_office_id_dialog.h"
@@ -25,8 +27,17 @@ const QSet<QString> viewableExtensions{QStringLiteral("pdf"), QStringLiteral("jp
 } // namespace
 
 void DashboardScreen::connectFileActions() {
-    for (FileList* list : {m_mine, m_shared, m_folderList, m_results})
+    for (FileList* list : {m_mine, m_shared, m_folderList, m_results}) {
         connect(list, &FileList::fileActivated, this, &DashboardScreen::_showFileActions);
+        connect(list, &FileList::openRequested, this,
+                [this](const FileRecord& file) { act(file, FileAction::Open); });
+        connect(list, &FileList::saveRequested, this,
+                [this](const FileRecord& file) { act(file, FileAction::SaveCopy); });
+    }
+    m_copies = new WorkingCopies(WorkingCopies::defaultRoot(), this);
+    connect(m_copies, &WorkingCopies::changed, m_changedBar, &ChangedCopyBar::showFor);
+    connect(m_changedBar, &ChangedCopyBar::uploadRequested, this,
+            [this](const QString& path) { uploadChangedCopy(path); });
 }
 
 bool DashboardScreen::isOwn(const FileRecord& file) const {
@@ -73,22 +84,38 @@ void DashboardScreen::act(const FileRecord& file, FileAction action) {
     case FileAction::Delete:
         _deleteFile(id, file.name);
         break;
+    case FileAction::SaveCopy:
+        saveCopy(file);
+        break;
+    case FileAction::Open:
+        openInViewer(file);
+        break;
     }
 }
 
 void DashboardScreen::_viewFile(const FileRecord& file) {
     const QString extension = FileCard::extensionOf(file.name);
-    if (viewableExtensions.contains(extension))
+    if (viewableExtensions.contains(extension)) {
         showMessage(tr("Opening %1 viewer").arg(extension.toUpper()));
-    else
-        showMessage(tr("This file type cannot be previewed in-app"));
+        openInViewer(file);
+        return;
+    }
+    // The system may still have an application for it: opened only when asked.
+    const QPointer<SnackBar> bar = SnackBar::showMessage(
+        this, tr("This file type cannot be previewed in-app"), SnackBar::defaultBackground());
+    if (!bar)
+        return;
+    bar->setAction(tr("Open"));
+    connect(bar, &SnackBar::actionTriggered, this, [this, file] { openInViewer(file); });
 }
 
 void DashboardScreen::_editFile(const FileRecord& file) {
-    if (file.locked)
+    if (file.locked) {
         showMessage(tr("File is currently locked by another user"), Role::warning);
-    else
-        showMessage(tr("Opening %1 for editing").arg(file.name));
+        return;
+    }
+    showMessage(tr("Opening %1 for editing").arg(file.name));
+    openWorkingCopy(file);
 }
 
 QCoro::Task<> DashboardScreen::_deleteFile(qint64 id, QString name) {

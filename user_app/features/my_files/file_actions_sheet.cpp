@@ -35,6 +35,10 @@ Entry entryOf(FileAction action) {
         return {"drive_file_move", FileActionsSheet::tr("Move to folder"), Role::warning, {}, {}};
     case FileAction::Delete:
         return {"delete", FileActionsSheet::tr("Delete"), Role::danger, Role::danger, {}};
+    case FileAction::SaveCopy:
+        return {"file_download", FileActionsSheet::tr("Save a copy"), Role::accent, {}, {}};
+    case FileAction::Open:
+        break;
     }
     return {};
 }
@@ -43,11 +47,11 @@ Entry entryOf(FileAction action) {
 
 QList<FileAction> FileActionsSheet::actionsFor(const FileRecord& file, bool own) {
     if (own)
-        return {FileAction::View,  FileAction::Edit, FileAction::Send,
-                FileAction::Share, FileAction::Move, FileAction::Delete};
+        return {FileAction::View, FileAction::Edit,   FileAction::Send,    FileAction::Share,
+                FileAction::Move, FileAction::Delete, FileAction::SaveCopy};
     if (file.mayEdit())
-        return {FileAction::View, FileAction::Edit, FileAction::Send};
-    return {FileAction::View, FileAction::Send};
+        return {FileAction::View, FileAction::Edit, FileAction::Send, FileAction::SaveCopy};
+    return {FileAction::View, FileAction::Send, FileAction::SaveCopy};
 }
 
 FileActionsSheet::FileActionsSheet(QWidget* anyWidgetInWindow, const FileRecord& file, bool own)

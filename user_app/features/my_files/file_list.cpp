@@ -7,8 +7,10 @@
 #include "features/my_files/file_card_delegate.h"
 #include "features/my_files/file_list_model.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QListView>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -25,6 +27,19 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     m_view->setUniformItemSizes(true);
     connect(m_view, &CardListView::chosen, this,
             [this](const QModelIndex& index) { emit fileActivated(m_model->file(index.row())); });
+    // On the focused card, without its sheet: open the file, or save a copy of it.
+    const std::pair<QKeySequence, void (FileList::*)(const FileRecord&)> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), &FileList::openRequested},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &FileList::saveRequested}};
+    for (const auto& [sequence, signal] : keys) {
+        auto* shortcut = new QShortcut(sequence, m_view);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, signal = signal] {
+            const QModelIndex current = m_view->currentIndex();
+            if (current.isValid())
+                emit(this->*signal)(m_model->file(current.row()));
+        });
+    }
 
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->addStretch();

@@ -41,6 +41,9 @@ public:
 signals:
     // A card was clicked, or Enter was pressed on it.
     void fileActivated(const FileRecord& file);
+    // Ctrl+O or Ctrl+S was pressed on a card.
+    void openRequested(const FileRecord& file);
+    void saveRequested(const FileRecord& file);
 
 private:
     void showCurrent();

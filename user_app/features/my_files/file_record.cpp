@@ -38,5 +38,7 @@ FileRecord FileRecord::of(const QJsonObject& file) {
     record.owner = ownerOf(file.value(QStringLiteral("owner_name")));
     record.permission = HubJson::text(file.value(QStringLiteral("permission_type")));
     record.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
+    record.updatedAt = HubJson::text(file.value(QStringLiteral("updated_at")));
+    record.folderId = HubJson::integer(file.value(QStringLiteral("folder_id")));
     return record;
 }

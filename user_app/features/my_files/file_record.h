@@ -21,6 +21,11 @@ struct FileRecord {
     QString permission;
     // Locked exactly when `is_locked` is the number 1.
     bool locked = false;
+    // `updated_at` as the hub writes it, or empty: with the id and the size, it tells whether a
+    // copy on this computer is still the hub's file.
+    QString updatedAt;
+    // `folder_id`, the member's own folder that holds the file; none at the top.
+    std::optional<qint64> folderId;
 
     [[nodiscard]] static FileRecord of(const QJsonObject& file);
 

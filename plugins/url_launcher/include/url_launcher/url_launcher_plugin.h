@@ -7,9 +7,12 @@
 //
 //   {"method": "canLaunch", "url": "<link>"}  ->  {"result": true | false}
 //   {"method": "launch", "url": "<link>"}     ->  {"result": true | false}
+//   {"method": "openFile", "path": "<path>"}  ->  {"result": true | false}
 //   anything else                             ->  {"error": "<what was wrong>"}
 //
-// "launch" answers true when the system's handler took the link.
+// "launch" answers true when the system's handler took the link. "openFile" opens a file or folder
+// that exists on this computer, named by its absolute path, with the system's application for its
+// type (on Windows ShellExecute, through Qt), and answers true when that application took it.
 
 #include "ui_engine/ui_engine.h"
 

@@ -389,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(head.contentLength, size);
         QVERIFY(head.body.isEmpty());
         ApiService ben = signedIn(kBen);
-        for (const QByteArray method : {QByteArray("GET"), QByteArray("HEAD")})
+        for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")})
             QCOMPARE(
                 rawRequest({method, fileUrl(record), "Bearer " + ben.token()->toUtf8()}).status,
                 404);

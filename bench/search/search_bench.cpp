@@ -190,7 +190,12 @@ int main(int argc, char** argv) {
     const int rounds = benchRounds(5);
     std::vector<double> clientTotals, curlTotals, longestFrames;
     for (int round = -1; round < rounds; ++round) {
+        // A text that finds nothing first, so that the word's results replace other results
+        // even when only its last key's answer is shown.
         field->setFocus();
+        field->setText(QStringLiteral("nothing has this name"));
+        if (!QTest::qWaitFor([&] { return results->showsEmptyMessage(); }, 60'000))
+            return 1;
         field->clear();
         if (!QTest::qWaitFor([&] { return !files->isSearching(); }, 10'000))
             return 1;

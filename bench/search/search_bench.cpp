@@ -223,7 +223,10 @@ int main(int argc, char** argv) {
         sinceTick.start();
         ticker.start(1);
         keys.start();
-        QTimer::singleShot(60'000, &typing, &QEventLoop::quit);
+        QTimer limit; // this round's, gone with it
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &typing, &QEventLoop::quit);
+        limit.start(60'000);
         typing.exec();
         if (painted.count(word) == 0) {
             std::fprintf(stderr, "the results of \"%s\" were never painted\n", qPrintable(word));

@@ -91,14 +91,18 @@ std::vector<FileRecord> HubStore::fileRecords(const Caller& caller, const char* 
                     "LEFT JOIN shares s ON s.file_id = f.id AND s.user_id = ?1 "
                     "LEFT JOIN users b ON b.id = s.shared_by "
                     "WHERE (f.owner_id = ?1 OR s.user_id IS NOT NULL) AND (") +
-        where + ") ORDER BY f.created_at DESC, f.id DESC LIMIT ?3";
+        where + ") ORDER BY f.created_at DESC, f.id DESC" +
+        // Only when there is one: any LIMIT, even one that takes all, makes SQLite sort with a
+        // limit, which costs a whole listing half as long again.
+        (limit >= 0 ? " LIMIT ?3" : "");
     Statement query = m_db.prepare(sql.c_str());
     query.bind(1, caller.id);
     if (const auto* number = std::get_if<std::int64_t>(&argument))
         query.bind(2, *number);
     else if (const auto* text = std::get_if<QString>(&argument))
         query.bind(2, *text);
-    query.bind(3, limit);
+    if (limit >= 0)
+        query.bind(3, limit);
 
     std::vector<FileRecord> records;
     while (query.step()) {

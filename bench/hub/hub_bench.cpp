@@ -2,13 +2,16 @@
 //   - hub upload: its peak resident memory while it receives an upload of 1 GiB (sent by curl),
 //     beside its idle memory;
 //   - hub listing: its answer to GET /api/files/my for a member with 100,000 files (fetched by
-//     curl), beside serialising the same rows with QJsonDocument alone.
+//     curl), beside serialising the same rows with QJsonDocument alone;
+//   - hub search: its answer to GET /api/files/search over the same files (curl), beside the
+//     search's statement run on the hub's database file alone.
 // Each row is the median (listing) or the largest (memory) of the rounds after one warm-up round.
 //
 //   hub_bench [upload MiB] [files]
 
 #include "bench_row.h"
 #include "curl.h"
+#include "dev_hub.h"
 #include "process_memory.h"
 
 #include <QCoreApplication>
@@ -26,93 +29,11 @@
 
 namespace {
 
-// The demo office's member whose files are listed; her seeded sign-in.
-const QString kInviteCode = QStringLiteral("VELTO-ANA234");
-const QString kPassword = QStringLiteral("ana-demo");
-
-class DevHub {
-public:
-    explicit DevHub(const QString& dataDir) {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(DEVHUB_PATH),
-                        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                         QStringLiteral("--data"), dataDir, QStringLiteral("--quiet")});
-        const QByteArray prefix = "Listening on ";
-        while (m_process.waitForReadyRead(30000) || m_process.canReadLine()) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith(prefix)) {
-                    m_baseUrl = QString::fromLatin1(line.mid(prefix.size()));
-                    return;
-                }
-            }
-        }
-    }
-    ~DevHub() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    [[nodiscard]] const QString& baseUrl() const { return m_baseUrl; }
-    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-    QString m_baseUrl;
-};
-
 std::optional<QJsonObject> curlJson(const QStringList& arguments) {
     const std::optional<CurlRun> run = runCurl(arguments);
     if (!run)
         return std::nullopt;
     return QJsonDocument::fromJson(run->output).object();
-}
-
-std::optional<QString> signIn(const DevHub& hub) {
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("inviteCode"), kInviteCode},
-                                                      {QStringLiteral("password"), kPassword}})
-                                .toJson(QJsonDocument::Compact);
-    const auto answer =
-        curlJson({QStringLiteral("--header"), QStringLiteral("Content-Type: application/json"),
-                  QStringLiteral("--data"), QString::fromUtf8(body),
-                  hub.baseUrl() + QStringLiteral("/api/auth/login")});
-    const QString token = answer ? answer->value(QStringLiteral("token")).toString() : QString();
-    if (token.isEmpty())
-        return std::nullopt;
-    return token;
-}
-
-// Adds `count` files to the member's own, straight into the hub's store: uploading them one by
-// one would take long, and the listing reads the records only.
-bool addFiles(const QString& dataDir, int count) {
-    sqlite3* db = nullptr;
-    const QByteArray path =
-        QFile::encodeName(QDir(dataDir).filePath(QStringLiteral("hub.sqlite3")));
-    if (sqlite3_open(path.constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, 10000);
-    const std::string sql =
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        std::to_string(count) +
-        ") INSERT INTO files (owner_id, folder_id, filename, stored_name, file_size, locked_by, "
-        "created_at, updated_at) "
-        "SELECT u.id, NULL, printf('Quarterly report %06d - final.pdf', i), "
-        "printf('bench-listing-%06d', i), i * 7919 % 50000000, NULL, "
-        "'2024-03-01T09:30:00Z', '2024-03-01T09:30:00Z' "
-        "FROM n, users u WHERE u.invite_code = '" +
-        kInviteCode.toStdString() + "'";
-    char* error = nullptr;
-    const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK &&
-                    sqlite3_changes(db) == count;
-    if (error)
-        std::fprintf(stderr, "adding files: %s\n", error);
-    sqlite3_free(error);
-    sqlite3_close(db);
-    return ok;
 }
 
 // Uploads a sparse file of `mib` MiB with curl, in rounds; the hub's peak resident memory of each
@@ -162,6 +83,117 @@ std::optional<UploadMemory> uploadMemory(const DevHub& hub, const QStringList& a
     return result;
 }
 
+// The search's own statement, on the hub's database: the caller's own and shared files whose
+// folded name holds the folded text (lower() folds an ASCII text as the hub does), newest first,
+// at most 500.
+constexpr char kSearchSql[] =
+    "SELECT f.id, f.filename, f.file_size, f.owner_id, o.display_name, f.folder_id, f.locked_by, "
+    "l.display_name, f.created_at, f.updated_at, s.permission_type, b.display_name, s.created_at "
+    "FROM files f JOIN users o ON o.id = f.owner_id "
+    "LEFT JOIN users l ON l.id = f.locked_by "
+    "LEFT JOIN shares s ON s.file_id = f.id AND s.user_id = ?1 "
+    "LEFT JOIN users b ON b.id = s.shared_by "
+    "WHERE (f.owner_id = ?1 OR s.user_id IS NOT NULL) AND instr(f.filename_folded, lower(?2)) > 0 "
+    "ORDER BY f.created_at DESC, f.id DESC LIMIT 500";
+
+// The ids that kSearchSql gives for `query`, every column read as the hub reads it, and the time
+// it took; nothing on an error.
+std::optional<std::pair<std::vector<qint64>, double>> searchDatabase(sqlite3* db, qint64 userId,
+                                                                     const QByteArray& query) {
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, kSearchSql, -1, &statement, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_int64(statement, 1, userId);
+    sqlite3_bind_text(statement, 2, query.constData(), int(query.size()), SQLITE_TRANSIENT);
+    std::vector<qint64> ids;
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(statement, 0));
+        for (int column = 1; column < sqlite3_column_count(statement); ++column)
+            if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
+                (void)QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                    sqlite3_column_bytes(statement, column));
+    }
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE)
+        return std::nullopt;
+    return std::pair{ids, double(clock.nsecsElapsed()) / 1e6};
+}
+
+// GET /api/files/search for a few queries (many hits, some, none), beside kSearchSql on the hub's
+// database file, in rounds; the ids of both must agree, in order.
+bool searchRow(const DevHub& hub, const QStringList& authorization, const QString& dir, int count) {
+    const QList<QByteArray> queries{"FINAL", "report 0421", "no such name"};
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(hub.databasePath()).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* who = nullptr;
+    qint64 userId = -1;
+    if (sqlite3_prepare_v2(db, "SELECT id FROM users WHERE invite_code = 'VELTO-ANA234'", -1, &who,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(who) == SQLITE_ROW)
+        userId = sqlite3_column_int64(who, 0);
+    sqlite3_finalize(who);
+
+    const QString answerFile = QDir(dir).filePath(QStringLiteral("search.json"));
+    const int rounds = benchRounds(5);
+    std::vector<double> hubMs, databaseMs;
+    bool ok = userId >= 0;
+    for (int round = -1; ok && round < rounds; ++round) {
+        double hubTotal = 0, databaseTotal = 0;
+        for (const QByteArray& query : queries) {
+            const QString url = hub.baseUrl() + QStringLiteral("/api/files/search?q=") +
+                                QString::fromLatin1(query.toPercentEncoding());
+            const std::optional<CurlRun> run =
+                runCurl(authorization + QStringList{QStringLiteral("--output"), answerFile, url} +
+                        timeTotalArguments());
+            const std::vector<double> seconds = run ? transferSeconds(*run) : std::vector<double>();
+            QFile answer(answerFile);
+            const auto database = searchDatabase(db, userId, query);
+            if (seconds.size() != 1 || !answer.open(QIODevice::ReadOnly) || !database) {
+                ok = false;
+                break;
+            }
+            std::vector<qint64> ids;
+            for (const QJsonValue& file :
+                 QJsonDocument::fromJson(answer.readAll())[QStringLiteral("results")].toArray())
+                ids.push_back(file[QStringLiteral("id")].toInteger());
+            if (ids != database->first) {
+                std::fprintf(stderr, "the hub found %zu files for \"%s\", the database %zu\n",
+                             ids.size(), query.constData(), database->first.size());
+                ok = false;
+                break;
+            }
+            std::fprintf(
+                stderr, "hub search round %d \"%s\": %zu found, hub %.1f ms, database %.1f ms\n",
+                round, query.constData(), ids.size(), seconds.front() * 1000, database->second);
+            hubTotal += seconds.front() * 1000;
+            databaseTotal += database->second;
+        }
+        if (ok && round >= 0) {
+            hubMs.push_back(hubTotal);
+            databaseMs.push_back(databaseTotal);
+        }
+    }
+    sqlite3_close(db);
+    if (!ok)
+        return false;
+    printRatioRow(QStringLiteral("hub search"), median(hubMs), median(databaseMs),
+                  QStringLiteral("ms"), 2,
+                  QStringLiteral("GET /api/files/search over %1 files, 3 queries (500, 100 and no "
+                                 "hits) vs its SELECT on the database alone, median of %2 rounds")
+                      .arg(count)
+                      .arg(rounds));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +208,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the development hub did not start\n");
         return 1;
     }
-    const std::optional<QString> token = signIn(hub);
+    const std::optional<QString> token = hub.signInAna();
     if (!token) {
         std::fprintf(stderr, "cannot sign in to the development hub\n");
         return 1;
@@ -202,7 +234,7 @@ int main(int argc, char** argv) {
                        .arg(uploadNote)
                        .arg(upload->rounds));
 
-    if (!addFiles(dataDir, count)) {
+    if (!hub.addAnasFiles(count)) {
         std::fprintf(stderr, "cannot add %d files to the hub's store\n", count);
         return 1;
     }
@@ -244,5 +276,7 @@ int main(int argc, char** argv) {
                   QStringLiteral("GET /api/files/my of %1 files, median of %2 rounds")
                       .arg(count)
                       .arg(rounds));
+    if (!searchRow(hub, authorization, dir.path(), count))
+        return 1;
     return 0;
 }

@@ -44,6 +44,7 @@ CREATE TABLE IF NOT EXISTS files (
     owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
     folder_id INTEGER REFERENCES folders(id) ON DELETE SET NULL,
     filename TEXT NOT NULL,
+    filename_folded TEXT,
     stored_name TEXT NOT NULL UNIQUE,
     file_size INTEGER NOT NULL,
     locked_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
@@ -80,6 +81,12 @@ CREATE INDEX IF NOT EXISTS shares_by_user ON shares (user_id);
 CREATE INDEX IF NOT EXISTS notifications_by_user ON notifications (user_id);
 )sql";
 
+// Made once the database has every column (migrate). The search goes through the files newest
+// first and stops at its limit, reading only this index until a name matches.
+constexpr const char* kIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS files_by_age ON files (created_at, id, owner_id, filename_folded);
+)sql";
+
 // The data folder, created first.
 QString createdFolder(const QString& dataDir) {
     if (!QDir().mkpath(dataDir))
@@ -111,6 +118,23 @@ QString mimeTypeFor(const QString& filename) {
     };
     const QString extension = filename.section(QLatin1Char('.'), -1).toLower();
     return types.value(extension, QStringLiteral("application/octet-stream"));
+}
+
+QString foldedName(const QString& name) {
+    QString folded;
+    folded.reserve(name.size());
+    // Pair by pair, so that a surrogate without its other half stays as it is.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            folded.append(
+                QChar::fromUcs4(QChar::toCaseFolded(QChar::surrogateToUcs4(c, name.at(i + 1)))));
+            ++i;
+        } else {
+            folded.append(c.toCaseFolded());
+        }
+    }
+    return folded;
 }
 
 QJsonValue optionalId(const std::optional<std::int64_t>& id) {
@@ -160,6 +184,8 @@ HubStore::HubStore(const QString& dataDir, std::chrono::seconds downloadLifetime
             throw std::runtime_error("cannot create " + sub.toStdString());
     }
     m_db.execute(kSchema);
+    migrate();
+    m_db.execute(kIndexes);
     if (!disk::syncFolder(m_dir.path()))
         throw std::runtime_error("cannot flush " + m_dir.path().toStdString());
     // Work left behind by a run that stopped in the middle of a job.
@@ -171,6 +197,25 @@ HubStore::HubStore(const QString& dataDir, std::chrono::seconds downloadLifetime
                        removeUnnamed(resultsDir(), "SELECT stored_name FROM downloads");
     sweepExpiredDownloads();
     m_space.refill();
+}
+
+void HubStore::migrate() {
+    bool hasFolded = false;
+    Statement columns = m_db.prepare("SELECT name FROM pragma_table_info('files')");
+    while (columns.step())
+        hasFolded = hasFolded || columns.text(0) == QStringLiteral("filename_folded");
+    Database::Transaction transaction(m_db);
+    if (!hasFolded)
+        m_db.execute("ALTER TABLE files ADD COLUMN filename_folded TEXT");
+    std::vector<std::pair<std::int64_t, QString>> unfolded;
+    Statement names = m_db.prepare("SELECT id, filename FROM files WHERE filename_folded IS NULL");
+    while (names.step())
+        unfolded.emplace_back(names.integer(0), names.text(1));
+    for (const auto& [id, name] : unfolded)
+        m_db.prepare("UPDATE files SET filename_folded = ? WHERE id = ?")
+            .bindAll(store_detail::foldedName(name), id)
+            .run();
+    transaction.commit();
 }
 
 int HubStore::removeUnnamed(const QString& folder, const char* namedIn) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace store_detail {
@@ -167,9 +168,14 @@ private:
     struct Visible; // a file as one caller may see it
     [[nodiscard]] Visible visibleFile(const Caller& caller, std::int64_t fileId);
     // The records of the files that `caller` may see and that match `where`, a condition written
-    // in this class over ?1 (the caller) and ?2 (`argument`).
+    // in this class over ?1 (the caller) and ?2 (`argument`), newest first, at most `limit` of
+    // them (all when it is negative).
+    using FileArgument = std::variant<std::monostate, std::int64_t, QString>;
     [[nodiscard]] std::vector<FileRecord> fileRecords(const Caller& caller, const char* where,
-                                                      std::optional<std::int64_t> argument = {});
+                                                      const FileArgument& argument = {},
+                                                      int limit = -1);
+    // Adds what an older database lacks: the folded names that the search reads.
+    void migrate();
     [[nodiscard]] QJsonObject folderRecord(std::int64_t ownerId, std::int64_t folderId);
     [[nodiscard]] QJsonArray breadcrumbOf(const Caller& caller, std::int64_t folderId);
     // Writes a stored file under a new name with `write`, which leaves its bytes on the device,

@@ -36,6 +36,12 @@ struct HubStore::Visible {
 namespace store_detail {
 
 [[nodiscard]] QString mimeTypeFor(const QString& filename);
+// `name` with every character case-folded on its own (QChar::toCaseFolded), as a
+// case-insensitive QString comparison folds it: two names compare equal regardless of case
+// exactly when their folded forms are equal, and a name holds a text regardless of case exactly
+// when its folded form holds the folded text. Kept beside each file's name (filename_folded)
+// for the search.
+[[nodiscard]] QString foldedName(const QString& name);
 [[nodiscard]] QJsonValue optionalId(const std::optional<std::int64_t>& id);
 [[nodiscard]] QJsonValue optionalText(const std::optional<QString>& text);
 // A stored file opened for sending back; throws when it cannot be opened.

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+using store_detail::foldedName;
 using store_detail::mimeTypeFor;
 using store_detail::openForReading;
 using store_detail::optionalId;
@@ -80,7 +81,7 @@ HubStore::Visible HubStore::visibleFile(const Caller& caller, std::int64_t fileI
 }
 
 std::vector<FileRecord> HubStore::fileRecords(const Caller& caller, const char* where,
-                                              std::optional<std::int64_t> argument) {
+                                              const FileArgument& argument, int limit) {
     const std::string sql =
         std::string("SELECT f.id, f.filename, f.file_size, f.owner_id, o.display_name, "
                     "f.folder_id, f.locked_by, l.display_name, f.created_at, f.updated_at, "
@@ -90,11 +91,18 @@ std::vector<FileRecord> HubStore::fileRecords(const Caller& caller, const char* 
                     "LEFT JOIN shares s ON s.file_id = f.id AND s.user_id = ?1 "
                     "LEFT JOIN users b ON b.id = s.shared_by "
                     "WHERE (f.owner_id = ?1 OR s.user_id IS NOT NULL) AND (") +
-        where + ") ORDER BY f.created_at DESC, f.id DESC";
+        where + ") ORDER BY f.created_at DESC, f.id DESC" +
+        // Only when there is one: any LIMIT, even one that takes all, makes SQLite sort with a
+        // limit, which costs a whole listing half as long again.
+        (limit >= 0 ? " LIMIT ?3" : "");
     Statement query = m_db.prepare(sql.c_str());
     query.bind(1, caller.id);
-    if (argument)
-        query.bind(2, *argument);
+    if (const auto* number = std::get_if<std::int64_t>(&argument))
+        query.bind(2, *number);
+    else if (const auto* text = std::get_if<QString>(&argument))
+        query.bind(2, *text);
+    if (limit >= 0)
+        query.bind(3, limit);
 
     std::vector<FileRecord> records;
     while (query.step()) {
@@ -137,22 +145,16 @@ QJsonArray HubStore::search(const Caller& caller, const QString& query) {
     const QString needle = query.trimmed();
     if (needle.isEmpty())
         return {};
-    std::vector<FileRecord> all;
+    // Names are matched folded (foldedName), not with LIKE, which folds the case of ASCII
+    // letters only and treats % and _ as wildcards; instr compares the UTF-8 bytes, which finds
+    // the same places as comparing the characters.
+    std::vector<FileRecord> found;
     {
         std::scoped_lock lock(m_mutex);
-        all = fileRecords(caller, "1");
+        found = fileRecords(caller, "instr(f.filename_folded, ?2) > 0", foldedName(needle),
+                            kMaximumSearchResults);
     }
-    // Matched here rather than with LIKE, which folds the case of ASCII letters only and treats
-    // % and _ as wildcards.
-    QJsonArray results;
-    for (const FileRecord& record : all) {
-        if (record.filename.contains(needle, Qt::CaseInsensitive)) {
-            results.append(record.toJson());
-            if (results.size() == kMaximumSearchResults)
-                break;
-        }
-    }
-    return results;
+    return jsonArray(found);
 }
 
 QJsonArray HubStore::folderTree(const Caller& caller) {
@@ -319,10 +321,10 @@ std::int64_t HubStore::storeFile(UncommittedFiles& written, std::int64_t ownerId
     const QString path = QDir(filesDir()).filePath(storedName);
     written.add(path);
     requireDone(write(path), "write a stored file");
-    m_db.prepare("INSERT INTO files (owner_id, folder_id, filename, stored_name, file_size, "
-                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bindAll(ownerId, folderId, filename, storedName, std::int64_t{QFileInfo(path).size()},
-                 createdAt, createdAt)
+    m_db.prepare("INSERT INTO files (owner_id, folder_id, filename, filename_folded, stored_name, "
+                 "file_size, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .bindAll(ownerId, folderId, filename, foldedName(filename), storedName,
+                 std::int64_t{QFileInfo(path).size()}, createdAt, createdAt)
         .run();
     return m_db.lastInsertId();
 }

@@ -29,11 +29,14 @@ namespace {
 
 // What a finished call gave: its answer, or the kind and text of its failure.
 struct Outcome {
-    QString kind; // "ok", "api", "network", "format", "type"
+    QString kind; // "ok", "api", "network", "format", "type", "dropped"
     QString text;
     QJsonObject answer;
     bool unreachable = false;
 };
+
+// An answer that its call dropped unread.
+struct Dropped {};
 
 // The outcome of `call`, which returns the answer or throws.
 template <typename Call> Outcome classify(Call call) {
@@ -49,6 +52,8 @@ template <typename Call> Outcome classify(Call call) {
         return {.kind = QStringLiteral("format"), .text = errorText(e)};
     } catch (const TypeError& e) {
         return {.kind = QStringLiteral("type"), .text = errorText(e)};
+    } catch (const Dropped&) {
+        return {.kind = QStringLiteral("dropped")};
     }
 }
 
@@ -71,6 +76,14 @@ QCoro::Task<> settle(QCoro::Task<QJsonObject> task, Settled into) {
             std::rethrow_exception(failure);
         return *answer;
     });
+}
+
+// A call that may drop its answer, as one that fails with Dropped when it does.
+QCoro::Task<QJsonObject> orDropped(QCoro::Task<std::optional<QJsonObject>> task) {
+    const std::optional<QJsonObject> answer = co_await std::move(task);
+    if (!answer)
+        throw Dropped{};
+    co_return *answer;
 }
 
 // A JSON object of exactly `size` bytes.
@@ -176,6 +189,52 @@ private Q_SLOTS:
             QCOMPARE(outcome.text, text);
         else if (kind != QLatin1String("ok"))
             QVERIFY(!outcome.text.isEmpty()); // every failure has a text for the screens
+    }
+
+    // Whether an answer is still wanted is asked once it has come, not when the call starts; one
+    // that is no longer wanted is never decoded, so that whatever it holds, the call gives
+    // nothing and fails with nothing. One still wanted is the call's outcome, as for get.
+    void overtakenAnswersAreDroppedUndecoded_data() {
+        QTest::addColumn<bool>("wantedOnArrival");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("kind");
+        const QByteArray large = objectOfSize(2 << 20);
+        QTest::newRow("wanted") << true << 200 << QByteArray(R"({"a":1})") << "ok";
+        QTest::newRow("wanted, not JSON") << true << 200 << QByteArray("nope") << "format";
+        QTest::newRow("wanted, an error")
+            << true << 400 << QByteArray(R"({"error":"Bad"})") << "api";
+        QTest::newRow("overtaken") << false << 200 << QByteArray(R"({"a":1})") << "dropped";
+        QTest::newRow("overtaken, not JSON") << false << 200 << QByteArray("nope") << "dropped";
+        QTest::newRow("overtaken, an error")
+            << false << 400 << QByteArray(R"({"error":"Bad"})") << "dropped";
+        QTest::newRow("overtaken, large and cut")
+            << false << 200 << large.left(large.size() - 1) << "dropped";
+    }
+    void overtakenAnswersAreDroppedUndecoded() {
+        QFETCH(bool, wantedOnArrival);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, kind);
+        m_hub->route("GET", QStringLiteral("/api/x"), FakeHub::Reply::json(status, body));
+        m_hub->setHoldAll(true);
+        const auto wanted = std::make_shared<bool>(!wantedOnArrival);
+        const auto asked = std::make_shared<int>(0);
+        const Settled outcome = std::make_shared<std::optional<Outcome>>();
+        auto call = settle(
+            orDropped(m_api.getUnlessOvertaken(QStringLiteral("/api/x"), {},
+                                               [wanted, asked] { return ++*asked, *wanted; })),
+            outcome);
+        QVERIFY(m_hub->waitForRequests(1));
+        QCOMPARE(*asked, 0);
+        *wanted = wantedOnArrival;
+        m_hub->setHoldAll(false);
+        m_hub->release();
+        QTRY_VERIFY(outcome->has_value());
+        QCOMPARE(*asked, 1);
+        QCOMPARE((*outcome)->kind, kind);
+        if (kind == QLatin1String("ok"))
+            QCOMPARE((*outcome)->answer, QJsonDocument::fromJson(body).object());
     }
 
     // An error status is never lost, however the answer is framed: a body that is not a JSON

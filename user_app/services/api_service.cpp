@@ -54,16 +54,33 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback,
     co_return answer;
 }
 
-// Runs `request` on the window's thread over the hub's kept connections and decodes its answer;
-// throws as HubExchange::answer() does, and as decodeAnswer does for what the answer says.
-QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
-                                  std::shared_ptr<HubConnections> connections) {
+// An answer as it arrived, with what decodeAnswer needs to word a failure.
+struct Arrived {
+    HubExchange::Answer answer;
+    AnswerSource source;
+};
+
+// Runs `request` on the window's thread over the hub's kept connections; throws as
+// HubExchange::answer() does.
+QCoro::Task<Arrived> arrive(HubExchange::Request request,
+                            std::shared_ptr<HubConnections> connections) {
     AnswerSource source{.host = request.url.host()};
     HubExchange::Answer answer =
         co_await HubExchange::run(std::move(request), std::move(connections));
     source.reason = answer.reason;
-    co_return co_await decode(answer.status, std::move(answer.body), requestFailed,
-                              std::move(source));
+    co_return Arrived{std::move(answer), std::move(source)};
+}
+
+// Throws as decodeAnswer does for what the answer says.
+QCoro::Task<QJsonObject> decoded(Arrived arrived) {
+    co_return co_await decode(arrived.answer.status, std::move(arrived.answer.body), requestFailed,
+                              std::move(arrived.source));
+}
+
+// `request`'s answer, decoded.
+QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
+                                  std::shared_ptr<HubConnections> connections) {
+    co_return co_await decoded(co_await arrive(std::move(request), std::move(connections)));
 }
 
 // Scheme, host and port, with the scheme's own port for an address that names none.
@@ -156,6 +173,16 @@ QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> quer
     HubExchange::Request call = callRequest("GET", path, query);
     consoleLine(QStringLiteral("[API] GET ") + call.url.toString(QUrl::FullyEncoded));
     co_return co_await exchange(std::move(call), connections());
+}
+
+QCoro::Task<std::optional<QJsonObject>>
+ApiService::getUnlessOvertaken(QString path, Query query, std::function<bool()> stillWanted) {
+    HubExchange::Request call = callRequest("GET", path, query);
+    consoleLine(QStringLiteral("[API] GET ") + call.url.toString(QUrl::FullyEncoded));
+    Arrived arrived = co_await arrive(std::move(call), connections());
+    if (!stillWanted())
+        co_return std::nullopt;
+    co_return co_await decoded(std::move(arrived));
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {

@@ -60,6 +60,11 @@ public:
     // call that fails before (no hub, an address that is not one) writes none, and so do
     // deleteRequest and uploadFiles.
     [[nodiscard]] QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = {});
+    // As get, for an answer that a newer call may overtake while it comes: once the answer has
+    // arrived, `stillWanted` says whether anyone still reads it. One that nobody wants is dropped
+    // as it came, never decoded: the call gives nothing, and no failure.
+    [[nodiscard]] QCoro::Task<std::optional<QJsonObject>>
+    getUnlessOvertaken(QString path, Query query, std::function<bool()> stillWanted);
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});
     [[nodiscard]] QCoro::Task<QJsonObject> deleteRequest(QString path);
     // Sends the files at `filePaths`, in order, as one multipart body of parts named "files".

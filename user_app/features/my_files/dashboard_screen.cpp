@@ -386,15 +386,20 @@ QCoro::Task<> DashboardScreen::_performSearch(QString query) {
     QJsonArray results; // a failed search shows none
     const QString path = QStringLiteral("/api/files/search");
     const ApiService::Query q{{QStringLiteral("q"), query}};
+    // Only the answer to the newest text is shown; one overtaken by a later key while it came
+    // costs nothing: it is neither decoded nor laid out.
+    const auto current = [self, this, search] {
+        return self && m_search.isCurrent(search);
+    };
     try {
-        const QJsonObject answer = co_await m_api.get(path, q);
-        if (!self)
+        const std::optional<QJsonObject> answer =
+            co_await m_api.getUnlessOvertaken(path, q, current);
+        if (!answer)
             co_return;
-        results = HubJson::list(answer.value(QStringLiteral("results"))).value_or(QJsonArray());
+        results = HubJson::list(answer->value(QStringLiteral("results"))).value_or(QJsonArray());
     } catch (...) {
     }
-    // Only the answer to the newest text is shown.
-    if (!self || !m_search.isCurrent(search))
+    if (!current())
         co_return;
     setState([&] { _searchResults = results; });
 }

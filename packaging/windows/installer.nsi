@@ -27,6 +27,9 @@ ManifestDPIAware true
 !define UNINSTALLER "Uninstall.exe"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnel"
 !define SHORTCUT "$SMPROGRAMS\Tarnel.lnk"
+; Where the program keeps its data: the copies of hub files opened for viewing under cache\, the
+; working copies of files opened for editing beside it.
+!define DATA_DIR "$LOCALAPPDATA\velto_qel_user"
 
 Name "Tarnel"
 OutFile "${OUTFILE}"
@@ -272,6 +275,11 @@ Section "-un.Program"
   RMDir /r "$INSTDIR"
   ; Shared with other per-user programs, so only if nothing else is in it.
   RMDir "$LOCALAPPDATA\Programs"
+  ; The viewed copies are a cache. Working copies may hold changes not yet uploaded: they stay,
+  ; and their folder with them.
+  RMDir /r "${DATA_DIR}\cache"
+  RMDir "${DATA_DIR}\working-copies"
+  RMDir "${DATA_DIR}"
 SectionEnd
 
 ; A member's kept sign-in stays in the Credential Manager unless they ask for it to go (off, and

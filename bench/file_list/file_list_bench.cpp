@@ -16,6 +16,7 @@
 #include "core/theme.h"
 #include "curl.h"
 #include "dashboard_with_nav.h"
+#include "event_wait.h"
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
@@ -145,8 +146,7 @@ int main(int argc, char** argv) {
         if (!server.setListedFiles(0))
             return 1;
         mine->refreshable()->refresh();
-        if (!QTest::qWaitFor([&] { return !files->isLoading() && mine->showsEmptyMessage(); },
-                             10000)) {
+        if (!waitUntil([&] { return !files->isLoading() && mine->showsEmptyMessage(); }, 10000)) {
             std::fprintf(stderr, "the empty listing was never shown\n");
             return 1;
         }
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
         sinceTick.start();
         ticker.start(1);
         mine->refreshable()->refresh();
-        if (!QTest::qWaitFor([&] { return watch.painted; }, 60000)) {
+        if (!waitUntil([&] { return watch.painted; }, 60000)) {
             std::fprintf(stderr, "the list was never painted\n");
             return 1;
         }

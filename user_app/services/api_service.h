@@ -60,6 +60,11 @@ public:
     // call that fails before (no hub, an address that is not one) writes none, and so do
     // deleteRequest and uploadFiles.
     [[nodiscard]] QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = {});
+    // get for an answer whose `key` may hold a long list (a listing of files): its entries go to
+    // `reader` a slice at a time where the answer is decoded (off the window's thread for a
+    // large one), and the answer returned holds an empty list there (decodeListAnswer).
+    [[nodiscard]] QCoro::Task<QJsonObject> getList(QString path, QString key,
+                                                   std::shared_ptr<ListReader> reader);
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});
     [[nodiscard]] QCoro::Task<QJsonObject> deleteRequest(QString path);
     // Sends the files at `filePaths`, in order, as one multipart body of parts named "files".
@@ -80,6 +85,9 @@ public:
     [[nodiscard]] static QByteArray encodeQuery(const Query& query);
 
 private:
+    // A GET's request, once its console line is written.
+    [[nodiscard]] HubExchange::Request getRequest(const QString& path,
+                                                  const std::optional<Query>& query = {}) const;
     // A call's request with the common headers and the idle limit.
     [[nodiscard]] HubExchange::Request callRequest(QByteArray method, const QString& path,
                                                    const std::optional<Query>& query = {}) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <exception>
@@ -98,3 +99,26 @@ struct AnswerSource {
 // `fallback`, and any other "The hub answered <status> <reason>".
 [[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback,
                                        const AnswerSource& source = {});
+
+// Reads the entries of a long list of an answer a slice at a time, into what its caller keeps
+// of them.
+class ListReader {
+public:
+    virtual ~ListReader() = default;
+    // Before the first slice: how many slices the list comes in (0 for an empty list).
+    virtual void begin(qsizetype slices) = 0;
+    // The entries of slice `index`, in the list's order. Called on several threads at once, each
+    // time for another slice.
+    virtual void read(qsizetype index, QJsonArray entries) = 0;
+    // After the last slice was read.
+    virtual void end() = 0;
+};
+
+// decodeAnswer, with the same result and the same failures, for an answer whose `key` may hold a
+// long list: when it holds one, its entries go to `reader` a slice at a time, parsed on a few
+// threads at once, and the answer returned holds an empty list there. A slice's document is gone
+// as soon as it was read, so that a listing of many files never stands as one document beside
+// what is kept of it.
+[[nodiscard]] QJsonObject decodeListAnswer(int status, const QByteArray& body,
+                                           const QString& fallback, const AnswerSource& source,
+                                           const QString& key, ListReader& reader);

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
@@ -39,4 +40,41 @@ FileRecord FileRecord::of(const QJsonObject& file) {
     record.permission = HubJson::text(file.value(QStringLiteral("permission_type")));
     record.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
     return record;
+}
+
+QList<FileRecord> FileRecord::listOf(QJsonArray files) {
+    QList<FileRecord> records;
+    records.reserve(files.size());
+    QSet<QString> repeated;
+    const auto shared = [&repeated](const QString& text) {
+        return *repeated.insert(text);
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        FileRecord record = of(files.at(i).toObject());
+        // Released now, so that what it held serves the records that follow.
+        files.replace(i, QJsonValue());
+        record.permission = shared(record.permission);
+        if (record.owner)
+            record.owner = shared(*record.owner);
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+void FileListReader::begin(qsizetype slices) {
+    m_slices.assign(size_t(slices), {});
+}
+
+void FileListReader::read(qsizetype index, QJsonArray entries) {
+    m_slices[size_t(index)] = FileRecord::listOf(std::move(entries));
+}
+
+void FileListReader::end() {
+    qsizetype total = 0;
+    for (const QList<FileRecord>& slice : m_slices)
+        total += slice.size();
+    m_records.reserve(total);
+    for (QList<FileRecord>& slice : m_slices)
+        m_records.append(std::move(slice));
+    m_slices.clear();
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "services/hub_errors.h"
+
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // One file record of the hub, read once for every list, card, sheet and action that shows or
 // acts on a file. A field of the wrong type reads as if it were absent, so that no odd record
@@ -23,9 +28,29 @@ struct FileRecord {
     bool locked = false;
 
     [[nodiscard]] static FileRecord of(const QJsonObject& file);
+    // The records of a list as the hub sent it, in its order; an entry that is not an object
+    // reads as an empty record. Each entry of `files` goes once it is read, and texts that
+    // many records repeat (owners, permissions) are held once, so that a listing of many files
+    // costs no more than its records.
+    [[nodiscard]] static QList<FileRecord> listOf(QJsonArray files);
 
     // Whoever shared the file lets the user edit it.
     [[nodiscard]] bool mayEdit() const { return permission == QLatin1String("edit"); }
 
     friend bool operator==(const FileRecord&, const FileRecord&) = default;
+};
+
+// Reads the slices of a listing into records, for ApiService::getList.
+class FileListReader : public ListReader {
+public:
+    void begin(qsizetype slices) override;
+    void read(qsizetype index, QJsonArray entries) override;
+    void end() override;
+
+    // The records of the listing, once it was read.
+    [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }
+
+private:
+    std::vector<QList<FileRecord>> m_slices; // each written by one thread only
+    QList<FileRecord> m_records;
 };

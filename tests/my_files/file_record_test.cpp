@@ -126,8 +126,8 @@ private slots:
     }
 
     // A listing's records are each record as FileRecord::of reads it, in the hub's order, an
-    // entry that is no object an empty one; the reader of a listing's slices puts the slices
-    // together in their order, whatever order they were read in.
+    // entry that is no object an empty one; the reader of a listing's slices puts each slice's
+    // records in their places, whatever order the slices were read in.
     void listingsReadAsTheirRecords() {
         const QJsonArray entries = QJsonDocument::fromJson(R"([
             {"id": 1, "filename": "a.pdf", "owner_name": "Ana", "permission_type": "edit"},
@@ -143,10 +143,10 @@ private slots:
         QCOMPARE(expected[1], FileRecord());
 
         FileListReader reader;
-        reader.begin(3);
-        reader.read(2, QJsonArray{entries[4], entries[5]});
-        reader.read(0, QJsonArray{entries[0], entries[1]});
-        reader.read(1, QJsonArray{entries[2], entries[3]});
+        reader.begin(entries.size());
+        reader.read(4, QJsonArray{entries[4], entries[5]});
+        reader.read(0, QJsonArray{entries[0], entries[1], entries[2]});
+        reader.read(3, QJsonArray{entries[3]});
         reader.end();
         QCOMPARE(reader.records(), expected);
     }

@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -104,24 +105,32 @@ QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
 // Gathers the slices of a listing in their order, as a screen's reader would.
 class GatheringReader : public ListReader {
 public:
-    void begin(qsizetype slices) override { m_slices.assign(size_t(slices), {}); }
-    void read(qsizetype index, QJsonArray entries) override {
-        m_slices[size_t(index)] = std::move(entries);
+    void begin(qsizetype entries) override {
+        const std::scoped_lock lock(m_mutex);
+        m_entries = QList<QJsonValue>(entries);
+        m_slices = 0;
+    }
+    void read(qsizetype first, QJsonArray entries) override {
+        const std::scoped_lock lock(m_mutex);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            m_entries[first + i] = entries[i];
+        ++m_slices;
     }
     void end() override { m_ended = true; }
 
-    [[nodiscard]] qsizetype slices() const { return qsizetype(m_slices.size()); }
+    [[nodiscard]] qsizetype slices() const { return m_slices; }
     [[nodiscard]] bool ended() const { return m_ended; }
     [[nodiscard]] QJsonArray entries() const {
         QJsonArray all;
-        for (const QJsonArray& slice : m_slices)
-            for (const QJsonValue& entry : slice)
-                all.append(entry);
+        for (const QJsonValue& entry : m_entries)
+            all.append(entry);
         return all;
     }
 
 private:
-    std::vector<QJsonArray> m_slices;
+    std::mutex m_mutex;
+    QList<QJsonValue> m_entries;
+    qsizetype m_slices = 0;
     bool m_ended = false;
 };
 

@@ -186,17 +186,14 @@ QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fall
 
 QJsonObject decodeListAnswer(int status, const QByteArray& body, const QString& fallback,
                              const AnswerSource& source, const QString& key, ListReader& reader) {
-    std::optional<ListSlices> cut;
-    if (status < 400 && QByteArrayView(body).isValidUtf8())
-        cut = sliceList(body, key.toUtf8(), kEntriesPerSlice);
-    if (!cut) {
-        // Read whole, as any answer; a list in it is one slice.
+    // Read whole, as any answer; a list in it is one slice.
+    const auto whole = [&] {
         QJsonObject answer = decodeAnswer(status, body, fallback, source);
         QJsonValue value = answer.take(key);
         if (value.isArray()) {
             QJsonArray entries = value.toArray();
             value = QJsonValue(); // the reader holds the entries alone and may let them go
-            reader.begin(1);
+            reader.begin(entries.size());
             reader.read(0, std::move(entries));
             reader.end();
             answer.insert(key, QJsonArray());
@@ -204,10 +201,23 @@ QJsonObject decodeListAnswer(int status, const QByteArray& body, const QString& 
             answer.insert(key, value);
         }
         return answer;
-    }
+    };
+    // Each slice's parse checks its text for UTF-8 as it goes.
+    const std::optional<ListSlices> cut =
+        status < 400 ? sliceList(body, key.toUtf8(), kEntriesPerSlice) : std::nullopt;
+    if (!cut)
+        return whole();
     QJsonObject answer = decodeAnswer(status, cut->rest, fallback, source);
     const QList<ListSlices::Slice>& slices = cut->slices;
-    reader.begin(slices.size());
+    // Where each slice's entries begin in the list.
+    std::vector<qsizetype> firsts;
+    firsts.reserve(size_t(slices.size()));
+    qsizetype entryCount = 0;
+    for (const ListSlices::Slice& slice : slices) {
+        firsts.push_back(entryCount);
+        entryCount += slice.entries;
+    }
+    reader.begin(entryCount);
     std::atomic<qsizetype> next = 0;
     std::atomic<bool> invalid = false;
     const auto readSlices = [&] {
@@ -221,15 +231,14 @@ QJsonObject decodeListAnswer(int status, const QByteArray& body, const QString& 
             QJsonParseError parseError{};
             QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
             QJsonArray entries = document.array();
-            // The text of a valid answer always cuts into whole entries; anything else is not
-            // JSON.
+            // The text of a valid answer always cuts into whole entries.
             if (parseError.error != QJsonParseError::NoError || entries.size() != slice.entries) {
                 invalid = true;
                 return;
             }
             document = QJsonDocument();
             text = QByteArray();
-            reader.read(index, std::move(entries));
+            reader.read(firsts[size_t(index)], std::move(entries));
         }
     };
     // A few threads besides this one, which the deleter joins.
@@ -246,8 +255,9 @@ QJsonObject decodeListAnswer(int status, const QByteArray& body, const QString& 
     }
     readSlices();
     helpers.clear();
+    // A slice that is no JSON, or no UTF-8: read whole, the answer fails as decodeAnswer says.
     if (invalid)
-        throw FormatError(QString::fromLatin1(HubTransport::kInvalidResponse));
+        return whole();
     reader.end();
     return answer;
 }

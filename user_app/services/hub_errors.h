@@ -105,11 +105,13 @@ struct AnswerSource {
 class ListReader {
 public:
     virtual ~ListReader() = default;
-    // Before the first slice: how many slices the list comes in (0 for an empty list).
-    virtual void begin(qsizetype slices) = 0;
-    // The entries of slice `index`, in the list's order. Called on several threads at once, each
-    // time for another slice.
-    virtual void read(qsizetype index, QJsonArray entries) = 0;
+    // Before the first slice: how many entries the list holds. It comes again when a slice
+    // turned out not to be JSON and the list is read whole after all: what the slices before
+    // gave is dropped.
+    virtual void begin(qsizetype entries) = 0;
+    // The entries of one slice, the first of them the list's entry `first`. Called on several
+    // threads at once, each time for another slice.
+    virtual void read(qsizetype first, QJsonArray entries) = 0;
     // After the last slice was read.
     virtual void end() = 0;
 };

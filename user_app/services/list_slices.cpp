@@ -1,5 +1,7 @@
 #include "services/list_slices.h"
 
+#include <cstring>
+
 namespace {
 
 // Walks JSON text as far as the cuts need: strings, and the nesting of objects and lists. What
@@ -21,16 +23,21 @@ public:
 
     // Past the string that starts here; false when it does not end.
     bool skipString() {
-        ++m_at; // the opening quote
-        while (!atEnd()) {
-            const char c = m_text[m_at];
-            if (c == '"') {
-                ++m_at;
+        const qsizetype first = ++m_at; // past the opening quote
+        for (;;) {
+            // Most of a listing's text is in its strings: on from quote to quote.
+            const auto* quote = static_cast<const char*>(
+                std::memchr(m_text.data() + m_at, '"', size_t(m_text.size() - m_at)));
+            if (!quote)
+                return false;
+            m_at = quote - m_text.data();
+            qsizetype escapes = 0;
+            while (m_at - escapes > first && m_text[m_at - escapes - 1] == '\\')
+                ++escapes;
+            ++m_at;
+            if (escapes % 2 == 0)
                 return true;
-            }
-            m_at += c == '\\' ? 2 : 1;
         }
-        return false;
     }
 
     // Past the value that starts here (after space); false when there is none.

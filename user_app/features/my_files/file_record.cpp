@@ -43,38 +43,32 @@ FileRecord FileRecord::of(const QJsonObject& file) {
 }
 
 QList<FileRecord> FileRecord::listOf(QJsonArray files) {
-    QList<FileRecord> records;
-    records.reserve(files.size());
+    QList<FileRecord> records(files.size());
+    readInto(records.data(), std::move(files));
+    return records;
+}
+
+void FileRecord::readInto(FileRecord* places, QJsonArray files) {
     QSet<QString> repeated;
     const auto shared = [&repeated](const QString& text) {
         return *repeated.insert(text);
     };
     for (qsizetype i = 0; i < files.size(); ++i) {
-        FileRecord record = of(files.at(i).toObject());
+        FileRecord& record = places[i];
+        record = of(files.at(i).toObject());
         // Released now, so that what it held serves the records that follow.
         files.replace(i, QJsonValue());
         record.permission = shared(record.permission);
         if (record.owner)
             record.owner = shared(*record.owner);
-        records.append(std::move(record));
     }
-    return records;
 }
 
-void FileListReader::begin(qsizetype slices) {
-    m_slices.assign(size_t(slices), {});
+void FileListReader::begin(qsizetype entries) {
+    m_records = QList<FileRecord>(entries);
+    m_places = m_records.data();
 }
 
-void FileListReader::read(qsizetype index, QJsonArray entries) {
-    m_slices[size_t(index)] = FileRecord::listOf(std::move(entries));
-}
-
-void FileListReader::end() {
-    qsizetype total = 0;
-    for (const QList<FileRecord>& slice : m_slices)
-        total += slice.size();
-    m_records.reserve(total);
-    for (QList<FileRecord>& slice : m_slices)
-        m_records.append(std::move(slice));
-    m_slices.clear();
+void FileListReader::read(qsizetype first, QJsonArray entries) {
+    FileRecord::readInto(m_places + first, std::move(entries));
 }

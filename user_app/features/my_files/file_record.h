@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <optional>
-#include <vector>
 
 // One file record of the hub, read once for every list, card, sheet and action that shows or
 // acts on a file. A field of the wrong type reads as if it were absent, so that no odd record
@@ -33,6 +32,8 @@ struct FileRecord {
     // many records repeat (owners, permissions) are held once, so that a listing of many files
     // costs no more than its records.
     [[nodiscard]] static QList<FileRecord> listOf(QJsonArray files);
+    // listOf, into the records at `places`, one for each entry of `files`.
+    static void readInto(FileRecord* places, QJsonArray files);
 
     // Whoever shared the file lets the user edit it.
     [[nodiscard]] bool mayEdit() const { return permission == QLatin1String("edit"); }
@@ -40,17 +41,18 @@ struct FileRecord {
     friend bool operator==(const FileRecord&, const FileRecord&) = default;
 };
 
-// Reads the slices of a listing into records, for ApiService::getList.
+// Reads the slices of a listing into records, for ApiService::getList: each slice's threads
+// write the records of their own entries in place.
 class FileListReader : public ListReader {
 public:
-    void begin(qsizetype slices) override;
-    void read(qsizetype index, QJsonArray entries) override;
-    void end() override;
+    void begin(qsizetype entries) override;
+    void read(qsizetype first, QJsonArray entries) override;
+    void end() override {}
 
     // The records of the listing, once it was read.
     [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }
 
 private:
-    std::vector<QList<FileRecord>> m_slices; // each written by one thread only
     QList<FileRecord> m_records;
+    FileRecord* m_places = nullptr; // m_records' own, written by the slices' threads
 };

@@ -332,8 +332,17 @@ public:
         QElapsedTimer clock;
         clock.start();
         m_mine->refreshable()->refresh();
-        if (!waitUntil([&] { return m_watch.painted; }, 600'000)) {
+        // A listing that the client refuses ends the load with the list empty.
+        if (!waitUntil([&] { return m_watch.painted || !m_files->isLoading(); }, 600'000) ||
+            !waitUntil([&] { return m_watch.painted || m_mine->showsEmptyMessage(); }, 10'000)) {
             std::fprintf(stderr, "the list was never painted\n");
+            return std::nullopt;
+        }
+        if (!m_watch.painted) {
+            std::fprintf(stderr,
+                         "the client refused the listing of %d files (an answer read whole may "
+                         "weigh 64 MiB)\n",
+                         count);
             return std::nullopt;
         }
         const double firstFrame = elapsedMs(clock);

@@ -1,6 +1,7 @@
 // Start-up benchmark: the time from starting velto_qel_user to its window's first frame on the
 // screen, beside the same for a bare Qt Widgets window, measured in turns in the same run on a
-// private X server.
+// private X server: once on the machine as it is, and once more with half of its cores kept
+// busy by stress-ng, which the benchmark starts and stops.
 //
 //   startup_bench [runs] [program]
 //   startup_bench --wine PREFIX PROGRAM_EXE BARE_WINDOW_EXE [runs]
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -143,20 +145,59 @@ int main(int argc, char** argv) {
         stderr, "%s\n%d runs each, in turns, after one unmeasured run each\n",
         qPrintable((program.arguments.isEmpty() ? program.program : program.arguments.value(0))),
         rounds);
-    std::vector<double> programTimes;
-    std::vector<double> bareTimes;
-    for (int run = -1; run < rounds; ++run) {
-        const auto programTime =
-            timeToFirstFrame(display, program.program, program.arguments, environment);
-        const auto bareTime = timeToFirstFrame(display, bare.program, bare.arguments, environment);
-        if (!programTime || !bareTime) {
-            std::fprintf(stderr, "no first frame from %s\n",
-                         qPrintable(programTime ? bare.name : program.name));
+    const auto measureTurns = [&](const char* machine, const QString& rowName, double aim,
+                                  const QString& how) {
+        std::vector<double> programTimes;
+        std::vector<double> bareTimes;
+        for (int run = -1; run < rounds; ++run) {
+            const auto programTime =
+                timeToFirstFrame(display, program.program, program.arguments, environment);
+            const auto bareTime =
+                timeToFirstFrame(display, bare.program, bare.arguments, environment);
+            if (!programTime || !bareTime) {
+                std::fprintf(stderr, "no first frame from %s\n",
+                             qPrintable(programTime ? bare.name : program.name));
+                return false;
+            }
+            if (run >= 0) {
+                programTimes.push_back(*programTime);
+                bareTimes.push_back(*bareTime);
+            }
+        }
+        std::fprintf(stderr, "%s:\n", machine);
+        print(qPrintable(program.name), programTimes);
+        print(qPrintable(bare.name), bareTimes);
+        printRatioRow(rowName, median(programTimes), median(bareTimes), QStringLiteral("ms"), aim,
+                      QStringLiteral("to the first frame under %1, %2median of %3 runs")
+                          .arg(where, how)
+                          .arg(rounds));
+        return true;
+    };
+    bool measured =
+        measureTurns("the machine as it is", measure, winePrefix.isEmpty() ? 1.15 : 1.3, QString());
+    if (measured && winePrefix.isEmpty()) {
+        // Half of the cores busy, as when other builds run beside the program.
+        const int busy = std::max(1, QThread::idealThreadCount() / 2);
+        QProcess stress;
+        stress.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stress.setStandardOutputFile(QProcess::nullDevice());
+        stress.start(QStringLiteral("stress-ng"),
+                     {QStringLiteral("--cpu"), QString::number(busy), QStringLiteral("--quiet")});
+        if (!stress.waitForStarted(10000)) {
+            std::fprintf(stderr, "stress-ng did not start\n");
             return 1;
         }
-        if (run >= 0) {
-            programTimes.push_back(*programTime);
-            bareTimes.push_back(*bareTime);
+        // Its workers are under way before the first start is timed.
+        QThread::sleep(1);
+        measured =
+            measureTurns("half of the cores busy", measure + QStringLiteral(", busy machine"), 1.3,
+                         QStringLiteral("%1 of %2 cores busy (stress-ng), ")
+                             .arg(busy)
+                             .arg(QThread::idealThreadCount()));
+        stress.terminate();
+        if (!stress.waitForFinished(10000)) {
+            stress.kill();
+            stress.waitForFinished(5000);
         }
     }
     if (!winePrefix.isEmpty()) {
@@ -165,10 +206,5 @@ int main(int argc, char** argv) {
         stop.start("wineserver", {"-k"});
         stop.waitForFinished(30000);
     }
-    print(qPrintable(program.name), programTimes);
-    print(qPrintable(bare.name), bareTimes);
-    printRatioRow(
-        measure, median(programTimes), median(bareTimes), QStringLiteral("ms"), 1.3,
-        QStringLiteral("to the first frame under %1, median of %2 runs").arg(where).arg(rounds));
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -124,6 +124,32 @@ private slots:
         QCOMPARE(record.mayEdit(), mayEdit);
         QCOMPARE(record.locked, locked);
     }
+
+    // A listing's records are each record as FileRecord::of reads it, in the hub's order, an
+    // entry that is no object an empty one; the reader of a listing's slices puts each slice's
+    // records in their places, whatever order the slices were read in.
+    void listingsReadAsTheirRecords() {
+        const QJsonArray entries = QJsonDocument::fromJson(R"([
+            {"id": 1, "filename": "a.pdf", "owner_name": "Ana", "permission_type": "edit"},
+            "b.pdf", null, [1],
+            {"id": 2, "filename": "c.pdf", "owner_name": "Ana", "permission_type": "view"},
+            {"id": 3, "owner_name": 7, "permission_type": "edit", "is_locked": 1}
+        ])")
+                                       .array();
+        QList<FileRecord> expected;
+        for (const QJsonValue& entry : entries)
+            expected.append(FileRecord::of(entry.toObject()));
+        QCOMPARE(FileRecord::listOf(entries), expected);
+        QCOMPARE(expected[1], FileRecord());
+
+        FileListReader reader;
+        reader.begin(entries.size());
+        reader.read(4, QJsonArray{entries[4], entries[5]});
+        reader.read(0, QJsonArray{entries[0], entries[1], entries[2]});
+        reader.read(3, QJsonArray{entries[3]});
+        reader.end();
+        QCOMPARE(reader.records(), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(FileRecordTest)

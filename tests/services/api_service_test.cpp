@@ -20,7 +20,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <tuple>
+#include <vector>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(FakeHub::Reply)
@@ -111,6 +113,56 @@ QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
     } catch (const HubError&) {
         order.append(QStringLiteral("failed"));
     }
+}
+
+// Gathers the slices of a listing in their order, as a screen's reader would.
+class GatheringReader : public ListReader {
+public:
+    void begin(qsizetype entries) override {
+        const std::scoped_lock lock(m_mutex);
+        m_entries = QList<QJsonValue>(entries);
+        m_slices = 0;
+    }
+    void read(qsizetype first, QJsonArray entries) override {
+        const std::scoped_lock lock(m_mutex);
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            m_entries[first + i] = entries[i];
+        ++m_slices;
+    }
+    void end() override { m_ended = true; }
+
+    [[nodiscard]] qsizetype slices() const { return m_slices; }
+    [[nodiscard]] bool ended() const { return m_ended; }
+    [[nodiscard]] QJsonArray entries() const {
+        QJsonArray all;
+        for (const QJsonValue& entry : m_entries)
+            all.append(entry);
+        return all;
+    }
+
+private:
+    std::mutex m_mutex;
+    QList<QJsonValue> m_entries;
+    qsizetype m_slices = 0;
+    bool m_ended = false;
+};
+
+// A listing of `count` files whose body passes a megabyte, so that it is decoded off the
+// window's thread and cut into several slices; `broken` puts an entry that is no JSON into it.
+QByteArray largeListing(int count, bool broken = false) {
+    // Plain literals: moc loses its way in raw ones whose brackets do not pair.
+    QByteArray body = "{\"total\": " + QByteArray::number(count) + ", \"files\": [";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            body += i % 7 ? "," : " ,\n ";
+        body += "{\"id\":" + QByteArray::number(i) + ",\"filename\":\"report [" +
+                QByteArray::number(i) +
+                "], \\\"final\\\" {draft}.pdf\",\"tags\":[[1,{\"a\":\"]\"}]]," + "\"pad\":\"" +
+                QByteArray(200, 'p') + "\"}";
+        if (broken && i == count / 2)
+            body += ",{\"a\":1 \"b\":2}"; // whole to a scanner of brackets, not to a parser
+    }
+    return body + "]}";
 }
 
 } // namespace
@@ -235,6 +287,80 @@ private Q_SLOTS:
         QCOMPARE((*outcome)->kind, kind);
         if (kind == QLatin1String("ok"))
             QCOMPARE((*outcome)->answer, QJsonDocument::fromJson(body).object());
+    }
+
+    // A listing read a slice at a time gives what get gives: the same failures, and the same
+    // answer, with the list's entries handed to the reader in their order instead.
+    void listingsAreReadInSlicesAsGetReadsThem_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("sliced"); // read in more than one slice
+
+        QTest::newRow("listing") << 200 << QByteArray(R"({"files":[{"id":1},{"id":2}],"n":2})")
+                                 << "ok" << false;
+        QTest::newRow("space everywhere")
+            << 200 << QByteArray(" {\n \"files\" :\t[ 1 ,\r\n\"a\" , null ] , \"n\" : 3 }\n")
+            << "ok" << false;
+        QTest::newRow("empty list") << 200 << QByteArray(R"({"files":[]})") << "ok" << false;
+        QTest::newRow("no list") << 200 << QByteArray(R"({"n":0})") << "ok" << false;
+        QTest::newRow("null list") << 200 << QByteArray(R"({"files":null})") << "ok" << false;
+        QTest::newRow("list not a list")
+            << 200 << QByteArray(R"({"files":{"a":[1]}})") << "ok" << false;
+        QTest::newRow("key nested only")
+            << 200 << QByteArray(R"({"meta":{"files":[9]},"files":[1,[2,{"files":[3]}]]})") << "ok"
+            << false;
+        QTest::newRow("key twice")
+            << 200 << QByteArray(R"({"files":[1],"files":[2]})") << "ok" << false;
+        QTest::newRow("key written with an escape")
+            << 200 << QByteArray(R"({"\u0066iles":[1]})") << "ok" << false;
+        QTest::newRow("strings with brackets and quotes")
+            << 200
+            << QByteArray("{\"files\":[\"]\",\"[\\\"],{\",\"\\\\\",{\"a\":\"}\"}],\"b\":\"]\"}")
+            << "ok" << false;
+        QTest::newRow("large listing") << 200 << largeListing(5000) << "ok" << true;
+        QTest::newRow("error status")
+            << 400 << QByteArray(R"({"error":"Bad","files":[1]})") << "api" << false;
+        QTest::newRow("large, error status") << 500 << largeListing(5000) << "api" << false;
+        QTest::newRow("trailing comma")
+            << 200 << QByteArray(R"({"files":[1,2,]})") << "format" << false;
+        QTest::newRow("entries without comma")
+            << 200 << QByteArray(R"({"files":[1 2]})") << "format" << false;
+        QTest::newRow("unclosed list")
+            << 200 << QByteArray(R"({"files":[1,{"a":[2]})") << "format" << false;
+        QTest::newRow("brackets that do not match")
+            << 200 << QByteArray(R"({"files":[{"a":[1}]]})") << "format" << false;
+        QTest::newRow("a second value")
+            << 200 << QByteArray(R"({"files":[1]} {})") << "format" << false;
+        QTest::newRow("not utf-8")
+            << 200 << QByteArray("{\"files\":[\"\xff\"]}") << "format" << false;
+        QTest::newRow("large, a broken record")
+            << 200 << largeListing(5000, true) << "format" << false;
+    }
+    void listingsAreReadInSlicesAsGetReadsThem() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, kind);
+        QFETCH(bool, sliced);
+        m_hub->route("GET", QStringLiteral("/api/x"), FakeHub::Reply::json(status, body));
+
+        const Outcome whole = run(m_api.get(QStringLiteral("/api/x")));
+        const auto reader = std::make_shared<GatheringReader>();
+        const Outcome inSlices =
+            run(m_api.getList(QStringLiteral("/api/x"), QStringLiteral("files"), reader));
+        QCOMPARE(whole.kind, kind);
+        QCOMPARE(inSlices.kind, whole.kind);
+        QCOMPARE(inSlices.text, whole.text);
+        if (kind != QLatin1String("ok"))
+            return;
+        QJsonObject expected = whole.answer;
+        const QJsonValue list = expected.value(QStringLiteral("files"));
+        if (list.isArray())
+            expected.insert(QStringLiteral("files"), QJsonArray());
+        QCOMPARE(inSlices.answer, expected);
+        QCOMPARE(reader->entries(), list.toArray());
+        QCOMPARE(reader->ended(), list.isArray());
+        QCOMPARE(reader->slices() > 1, sliced);
     }
 
     // An error status is never lost, however the answer is framed: a body that is not a JSON

@@ -24,11 +24,17 @@ const QByteArray jsonContentType = QByteArrayLiteral("application/json");
 // listing of 100,000 files takes a quarter of a second, which the window would not paint in.
 constexpr qsizetype decodeInBackgroundFrom = 1 << 20;
 
-// decodeAnswer, on a thread of its own for a large body.
-QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback,
-                                AnswerSource source) {
+// How an answer is read: decodeAnswer, or decodeListAnswer with its list's key and taker.
+using Decoder = std::function<QJsonObject(int status, const QByteArray& body,
+                                          const QString& fallback, const AnswerSource& source)>;
+
+// `decoder` (decodeAnswer when none), on a thread of its own for a large body.
+QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback, AnswerSource source,
+                                Decoder decoder = {}) {
+    if (!decoder)
+        decoder = decodeAnswer;
     if (body.size() < decodeInBackgroundFrom)
-        co_return decodeAnswer(status, body, fallback, source);
+        co_return decoder(status, body, fallback, source);
     QJsonObject answer;
     std::exception_ptr failure;
     ThreadNotice notice; // outlives the thread, which the worker's deleter joins
@@ -40,7 +46,7 @@ QCoro::Task<QJsonObject> decode(int status, QByteArray body, QString fallback,
     const std::unique_ptr<QThread, decltype(joined)> worker(
         QThread::create([&] {
             try {
-                answer = decodeAnswer(status, body, fallback, source);
+                answer = decoder(status, body, fallback, source);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -71,16 +77,18 @@ QCoro::Task<Arrived> arrive(HubExchange::Request request,
     co_return Arrived{std::move(answer), std::move(source)};
 }
 
-// Throws as decodeAnswer does for what the answer says.
-QCoro::Task<QJsonObject> decoded(Arrived arrived) {
+// Throws as `decoder` (decodeAnswer when none) does for what the answer says.
+QCoro::Task<QJsonObject> decoded(Arrived arrived, Decoder decoder = {}) {
     co_return co_await decode(arrived.answer.status, std::move(arrived.answer.body), requestFailed,
-                              std::move(arrived.source));
+                              std::move(arrived.source), std::move(decoder));
 }
 
 // `request`'s answer, decoded.
 QCoro::Task<QJsonObject> exchange(HubExchange::Request request,
-                                  std::shared_ptr<HubConnections> connections) {
-    co_return co_await decoded(co_await arrive(std::move(request), std::move(connections)));
+                                  std::shared_ptr<HubConnections> connections,
+                                  Decoder decoder = {}) {
+    Arrived arrived = co_await arrive(std::move(request), std::move(connections));
+    co_return co_await decoded(std::move(arrived), std::move(decoder));
 }
 
 // Scheme, host and port, with the scheme's own port for an address that names none.
@@ -169,20 +177,37 @@ HubExchange::Request ApiService::callRequest(QByteArray method, const QString& p
             .idleLimit = m_idleLimit};
 }
 
-QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query) {
+HubExchange::Request ApiService::getRequest(const QString& path,
+                                            const std::optional<Query>& query) const {
     HubExchange::Request call = callRequest("GET", path, query);
     consoleLine(QStringLiteral("[API] GET ") + call.url.toString(QUrl::FullyEncoded));
+    return call;
+}
+
+QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query) {
+    HubExchange::Request call = getRequest(path, query);
     co_return co_await exchange(std::move(call), connections());
 }
 
 QCoro::Task<std::optional<QJsonObject>>
 ApiService::getUnlessOvertaken(QString path, Query query, std::function<bool()> stillWanted) {
-    HubExchange::Request call = callRequest("GET", path, query);
-    consoleLine(QStringLiteral("[API] GET ") + call.url.toString(QUrl::FullyEncoded));
+    HubExchange::Request call = getRequest(path, query);
     Arrived arrived = co_await arrive(std::move(call), connections());
     if (!stillWanted())
         co_return std::nullopt;
     co_return co_await decoded(std::move(arrived));
+}
+
+QCoro::Task<QJsonObject> ApiService::getList(QString path, QString key,
+                                             std::shared_ptr<ListReader> reader) {
+    HubExchange::Request call = getRequest(path);
+    // Named, not a temporary of the awaited call: the compiler destroys such temporaries of a
+    // coroutine's call twice.
+    Decoder decoder = [key, reader](int status, const QByteArray& body, const QString& fallback,
+                                    const AnswerSource& source) {
+        return decodeListAnswer(status, body, fallback, source, key, *reader);
+    };
+    co_return co_await exchange(std::move(call), connections(), std::move(decoder));
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {

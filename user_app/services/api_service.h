@@ -65,6 +65,11 @@ public:
     // as it came, never decoded: the call gives nothing, and no failure.
     [[nodiscard]] QCoro::Task<std::optional<QJsonObject>>
     getUnlessOvertaken(QString path, Query query, std::function<bool()> stillWanted);
+    // get for an answer whose `key` may hold a long list (a listing of files): its entries go to
+    // `reader` a slice at a time where the answer is decoded (off the window's thread for a
+    // large one), and the answer returned holds an empty list there (decodeListAnswer).
+    [[nodiscard]] QCoro::Task<QJsonObject> getList(QString path, QString key,
+                                                   std::shared_ptr<ListReader> reader);
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});
     [[nodiscard]] QCoro::Task<QJsonObject> deleteRequest(QString path);
     // Sends the files at `filePaths`, in order, as one multipart body of parts named "files".
@@ -85,6 +90,9 @@ public:
     [[nodiscard]] static QByteArray encodeQuery(const Query& query);
 
 private:
+    // A GET's request, once its console line is written.
+    [[nodiscard]] HubExchange::Request getRequest(const QString& path,
+                                                  const std::optional<Query>& query = {}) const;
     // A call's request with the common headers and the idle limit.
     [[nodiscard]] HubExchange::Request callRequest(QByteArray method, const QString& path,
                                                    const std::optional<Query>& query = {}) const;

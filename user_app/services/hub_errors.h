@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <exception>
@@ -104,3 +105,28 @@ struct AnswerSource {
 // `fallback`, and any other "The hub answered <status> <reason>".
 [[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback,
                                        const AnswerSource& source = {});
+
+// Reads the entries of a long list of an answer a slice at a time, into what its caller keeps
+// of them.
+class ListReader {
+public:
+    virtual ~ListReader() = default;
+    // Before the first slice: how many entries the list holds. It comes again when a slice
+    // turned out not to be JSON and the list is read whole after all: what the slices before
+    // gave is dropped.
+    virtual void begin(qsizetype entries) = 0;
+    // The entries of one slice, the first of them the list's entry `first`. Called on several
+    // threads at once, each time for another slice.
+    virtual void read(qsizetype first, QJsonArray entries) = 0;
+    // After the last slice was read.
+    virtual void end() = 0;
+};
+
+// decodeAnswer, with the same result and the same failures, for an answer whose `key` may hold a
+// long list: when it holds one, its entries go to `reader` a slice at a time, parsed on a few
+// threads at once, and the answer returned holds an empty list there. A slice's document is gone
+// as soon as it was read, so that a listing of many files never stands as one document beside
+// what is kept of it.
+[[nodiscard]] QJsonObject decodeListAnswer(int status, const QByteArray& body,
+                                           const QString& fallback, const AnswerSource& source,
+                                           const QString& key, ListReader& reader);

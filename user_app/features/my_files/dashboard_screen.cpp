@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -298,9 +299,15 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
     ++m_loadsRunning;
     setState([&] { _isLoading = true; });
 
+    // The lists of files become records where their answers are decoded, a slice at a time
+    // and off the window's thread for a large one.
+    const auto myRecords = std::make_shared<FileListReader>();
+    const auto sharedRecords = std::make_shared<FileListReader>();
+    const QString files = QStringLiteral("files");
     // All three requests are under way before the first answer is awaited.
-    auto mine = outcomeOf(m_api.get(QStringLiteral("/api/files/my")));
-    auto shared = outcomeOf(m_api.get(QStringLiteral("/api/files/shared-with-me")));
+    auto mine = outcomeOf(m_api.getList(QStringLiteral("/api/files/my"), files, myRecords));
+    auto shared =
+        outcomeOf(m_api.getList(QStringLiteral("/api/files/shared-with-me"), files, sharedRecords));
     auto tree = outcomeOf(m_api.get(QStringLiteral("/api/folders/tree")));
     const std::optional<QJsonObject> mineAnswer = (co_await std::move(mine)).answer;
     const std::optional<QJsonObject> sharedAnswer = (co_await std::move(shared)).answer;
@@ -308,10 +315,15 @@ QCoro::Task<> DashboardScreen::_loadFiles() {
     if (!self)
         co_return;
 
-    std::optional<QJsonArray> myFiles, sharedFiles, folders;
+    // A list that is not one fails the load, as HubJson::list reads it.
+    const auto records = [&files](const QJsonObject& answer, const FileListReader& reader) {
+        return HubJson::list(answer.value(files)) ? std::optional(reader.records()) : std::nullopt;
+    };
+    std::optional<QList<FileRecord>> myFiles, sharedFiles;
+    std::optional<QJsonArray> folders;
     if (mineAnswer && sharedAnswer && treeAnswer) {
-        myFiles = HubJson::list(mineAnswer->value(QStringLiteral("files")));
-        sharedFiles = HubJson::list(sharedAnswer->value(QStringLiteral("files")));
+        myFiles = records(*mineAnswer, *myRecords);
+        sharedFiles = records(*sharedAnswer, *sharedRecords);
         folders = HubJson::list(treeAnswer->value(QStringLiteral("folders")));
     }
     // Of overlapping loads, an answer older than the one shown is dropped.

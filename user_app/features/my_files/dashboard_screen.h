@@ -133,8 +133,8 @@ private:
     std::function<void()> m_signOut;
 
     // State, by the design's names.
-    QJsonArray _myFiles;
-    QJsonArray _sharedFiles;
+    QList<FileRecord> _myFiles;
+    QList<FileRecord> _sharedFiles;
     QJsonArray _searchResults;
     QJsonArray _folders;
     QHash<qint64, QJsonArray> _folderFiles;

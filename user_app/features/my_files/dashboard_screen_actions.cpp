@@ -42,8 +42,7 @@ void DashboardScreen::connectFileActions() {
 
 bool DashboardScreen::isOwn(const FileRecord& file) const {
     // A record without an id is known only by all that it holds.
-    for (const QJsonValue& value : std::as_const(_myFiles)) {
-        const FileRecord mine = FileRecord::of(value.toObject());
+    for (const FileRecord& mine : std::as_const(_myFiles)) {
         if (file.id ? mine.id == file.id : mine == file)
             return true;
     }

@@ -63,6 +63,6 @@ void FileCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QMargins room = Card::shadowMargins();
     painter->drawPixmap(card.topLeft() - QPoint(room.left(), room.top()),
                         cardSurface(card.size(), layer, dpr));
-    const FileRecord file = FileRecord::of(index.data(FileListModel::RecordRole).toJsonObject());
+    const FileRecord file = index.data(FileListModel::FileRole).value<FileRecord>();
     FileCard::paintContent(*painter, card, FileCard::contentOf(file), option.font);
 }

@@ -65,8 +65,17 @@ FileList::FileList(const QString& emptyMessage, EmptyStyle style, QWidget* paren
     showCurrent();
 }
 
-void FileList::setFiles(const QJsonArray& files) {
+void FileList::setFiles(const QList<FileRecord>& files) {
+    m_source = QJsonArray();
     m_model->setFiles(files);
+}
+
+void FileList::setFiles(const QJsonArray& files) {
+    // Equal lists compare at once when they share their data, as an unchanged state does.
+    if (files == m_source && !files.isEmpty())
+        return;
+    m_model->setFiles(FileRecord::listOf(files));
+    m_source = files;
 }
 
 void FileList::setOnRefresh(RefreshableList::RefreshHandler handler) {

@@ -5,6 +5,7 @@
 #include "features/my_files/file_record.h"
 
 #include <QJsonArray>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ public:
 
     FileList(const QString& emptyMessage, EmptyStyle style, QWidget* parent = nullptr);
 
+    void setFiles(const QList<FileRecord>& files);
+    // The records of `files`, read again only when it is not the list last given.
     void setFiles(const QJsonArray& files);
     void setOnRefresh(RefreshableList::RefreshHandler handler);
 
@@ -54,4 +57,5 @@ private:
     QWidget* m_empty;
     QLabel* m_message;
     QStackedLayout* m_stack;
+    QJsonArray m_source; // the list last given as JSON
 };

@@ -2,7 +2,7 @@
 
 #include "features/my_files/file_card.h"
 
-void FileListModel::setFiles(const QJsonArray& files) {
+void FileListModel::setFiles(const QList<FileRecord>& files) {
     // Equal lists compare at once when they share their data, as an unchanged state does.
     if (files == m_files)
         return;
@@ -11,12 +11,8 @@ void FileListModel::setFiles(const QJsonArray& files) {
     endResetModel();
 }
 
-QJsonObject FileListModel::record(int row) const {
-    return row >= 0 && row < m_files.size() ? m_files.at(row).toObject() : QJsonObject();
-}
-
 FileRecord FileListModel::file(int row) const {
-    return FileRecord::of(record(row));
+    return row >= 0 && row < m_files.size() ? m_files.at(row) : FileRecord();
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
@@ -26,15 +22,16 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_files.size())
         return {};
+    const FileRecord& file = m_files.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return file(index.row()).name;
+        return file.name;
     case Qt::AccessibleDescriptionRole:
         // The card paints its detail line; a screen reader reads the same words.
-        return FileCard::detailText(FileCard::contentOf(file(index.row())));
-    case RecordRole:
-        return record(index.row());
+        return FileCard::detailText(FileCard::contentOf(file));
+    case FileRole:
+        return QVariant::fromValue(file);
     default:
         return {};
     }

@@ -3,25 +3,24 @@
 #include "features/my_files/file_record.h"
 
 #include <QAbstractListModel>
-#include <QJsonArray>
+#include <QList>
 
 // A list of file records as the hub sent them, in its order. The list is replaced whole, never
-// edited; an entry that is not an object shows as an empty record.
+// edited.
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum Role {
-        RecordRole = Qt::UserRole + 1, // the record, a QJsonObject
+        FileRole = Qt::UserRole + 1, // the record, a FileRecord
     };
 
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the list; nothing happens when it is the same list.
-    void setFiles(const QJsonArray& files);
-    [[nodiscard]] const QJsonArray& files() const { return m_files; }
-    [[nodiscard]] QJsonObject record(int row) const;
-    // The record of `row` as the cards and the actions read it.
+    void setFiles(const QList<FileRecord>& files);
+    [[nodiscard]] const QList<FileRecord>& files() const { return m_files; }
+    // The record of `row` as the cards and the actions read it; empty outside the list.
     [[nodiscard]] FileRecord file(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
@@ -29,5 +28,5 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QJsonArray m_files;
+    QList<FileRecord> m_files;
 };

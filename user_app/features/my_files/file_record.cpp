@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
@@ -41,4 +42,35 @@ FileRecord FileRecord::of(const QJsonObject& file) {
     record.updatedAt = HubJson::text(file.value(QStringLiteral("updated_at")));
     record.folderId = HubJson::integer(file.value(QStringLiteral("folder_id")));
     return record;
+}
+
+QList<FileRecord> FileRecord::listOf(QJsonArray files) {
+    QList<FileRecord> records(files.size());
+    readInto(records.data(), std::move(files));
+    return records;
+}
+
+void FileRecord::readInto(FileRecord* places, QJsonArray files) {
+    QSet<QString> repeated;
+    const auto shared = [&repeated](const QString& text) {
+        return *repeated.insert(text);
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        FileRecord& record = places[i];
+        record = of(files.at(i).toObject());
+        // Released now, so that what it held serves the records that follow.
+        files.replace(i, QJsonValue());
+        record.permission = shared(record.permission);
+        if (record.owner)
+            record.owner = shared(*record.owner);
+    }
+}
+
+void FileListReader::begin(qsizetype entries) {
+    m_records = QList<FileRecord>(entries);
+    m_places = m_records.data();
+}
+
+void FileListReader::read(qsizetype first, QJsonArray entries) {
+    FileRecord::readInto(m_places + first, std::move(entries));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "services/hub_errors.h"
+
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -28,9 +32,32 @@ struct FileRecord {
     std::optional<qint64> folderId;
 
     [[nodiscard]] static FileRecord of(const QJsonObject& file);
+    // The records of a list as the hub sent it, in its order; an entry that is not an object
+    // reads as an empty record. Each entry of `files` goes once it is read, and texts that
+    // many records repeat (owners, permissions) are held once, so that a listing of many files
+    // costs no more than its records.
+    [[nodiscard]] static QList<FileRecord> listOf(QJsonArray files);
+    // listOf, into the records at `places`, one for each entry of `files`.
+    static void readInto(FileRecord* places, QJsonArray files);
 
     // Whoever shared the file lets the user edit it.
     [[nodiscard]] bool mayEdit() const { return permission == QLatin1String("edit"); }
 
     friend bool operator==(const FileRecord&, const FileRecord&) = default;
+};
+
+// Reads the slices of a listing into records, for ApiService::getList: each slice's threads
+// write the records of their own entries in place.
+class FileListReader : public ListReader {
+public:
+    void begin(qsizetype entries) override;
+    void read(qsizetype first, QJsonArray entries) override;
+    void end() override {}
+
+    // The records of the listing, once it was read.
+    [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }
+
+private:
+    QList<FileRecord> m_records;
+    FileRecord* m_places = nullptr; // m_records' own, written by the slices' threads
 };

@@ -27,8 +27,9 @@
 #include "features/my_files/dashboard_screen.h"
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
+#include "private_display.h"
 #include "process_memory.h"
-#include "x11_display.h"
+#include "stall_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,10 +70,6 @@ protected:
     }
 };
 
-double elapsedMs(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
 // Curl's transfer of the listing plus the parse of what it received, in milliseconds.
 std::optional<double> baselineMs(const QString& url, const QString& bodyFile, int count) {
     const std::optional<CurlRun> run =
@@ -93,7 +90,6 @@ std::optional<double> baselineMs(const QString& url, const QString& bodyFile, in
     return seconds.front() * 1000 + parseMs;
 }
 
-constexpr char kOnDisplay[] = "TARNEL_BENCH_ON_PRIVATE_DISPLAY";
 // Runs of a process of its own for each memory figure.
 constexpr int kMemoryRuns = 3;
 // How long the screen at rest runs before its memory is read.
@@ -158,20 +154,10 @@ double medianOf(const std::vector<Figures>& runs, const char* name,
 // Starts a private X server and this program again on it for each measure; prints the rows.
 int runOnPrivateDisplay(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    X11Display display;
-    QTemporaryDir runtime;
-    if (!display.isRunning() || !runtime.isValid()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    const PrivateDisplay::Session session;
+    if (!session.isReady())
         return 1;
-    }
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kOnDisplay), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                       "unix:path=" + runtime.filePath(QStringLiteral("no-bus")));
+    const QProcessEnvironment environment = session.environment();
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100'000;
     const QString files = QString::number(count);
     const QString tenTimes = QString::number(count * 10);
@@ -373,20 +359,9 @@ int measureFrames(FilesScreen& screen, int count, int rounds) {
     QListView* view = screen.mine()->view();
     std::vector<double> firstFrames, baselines, longestFrames, p99Frames;
     for (int round = -1; round < rounds; ++round) {
-        // How long the window's thread goes without turning its event loop (and so without
-        // painting) while the listing loads.
-        QTimer ticker;
-        QElapsedTimer sinceTick;
-        double longestStall = 0;
-        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-            longestStall = std::max(longestStall, elapsedMs(sinceTick));
-            sinceTick.start();
-        });
-        const std::optional<double> firstFrame = screen.list(count, [&] {
-            sinceTick.start();
-            ticker.start(1);
-        });
-        ticker.stop();
+        StallWatch stalls; // while the listing loads
+        const std::optional<double> firstFrame = screen.list(count, [&] { stalls.start(); });
+        stalls.stop();
         if (!firstFrame)
             return 1;
         const std::optional<double> baseline = baselineMs(
@@ -415,7 +390,7 @@ int measureFrames(FilesScreen& screen, int count, int rounds) {
                      "%d files, round %d: first frame %.1f ms (curl + parse %.1f ms), event loop "
                      "stalled for up to %.1f ms meanwhile; page-down frames median %.2f ms, p99 "
                      "%.2f ms, longest %.2f ms\n",
-                     count, round, *firstFrame, *baseline, longestStall, median(frames),
+                     count, round, *firstFrame, *baseline, stalls.longestMs(), median(frames),
                      percentile(frames, 0.99), maximum(frames));
         if (round < 0)
             continue;
@@ -474,7 +449,7 @@ int measureRest(const char* what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet(kOnDisplay))
+    if (!PrivateDisplay::isCurrent())
         return runOnPrivateDisplay(argc, argv);
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);

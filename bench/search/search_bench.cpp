@@ -20,6 +20,7 @@
 #include "features/my_files/file_list.h"
 #include "features/my_files/file_list_model.h"
 #include "private_display.h"
+#include "stall_watch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,10 +55,6 @@ QString pageName(int i) {
     for (int letter = kLetters - 1; letter >= 0; --letter, code /= 3)
         word[letter] = QLatin1Char("xyz"[code % 3]);
     return QStringLiteral("Page %1.pdf").arg(word);
-}
-
-double elapsedMs(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 // curl's fetch of the answers to `queries`, one after another over one connection: each one's
@@ -203,14 +200,7 @@ int main(int argc, char** argv) {
         applied.clear();
         armedFor.clear();
         std::vector<double> typedAt;
-        // How long the window's thread goes without turning its event loop while it types.
-        QTimer ticker;
-        QElapsedTimer sinceTick;
-        double longestStall = 0;
-        QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
-            longestStall = std::max(longestStall, elapsedMs(sinceTick));
-            sinceTick.start();
-        });
+        StallWatch stalls; // while it types
         QTimer keys;
         keys.setInterval(kKeyIntervalMs);
         QObject::connect(&keys, &QTimer::timeout, &keys, [&] {
@@ -220,8 +210,7 @@ int main(int argc, char** argv) {
                 keys.stop();
         });
         clock.start();
-        sinceTick.start();
-        ticker.start(1);
+        stalls.start();
         keys.start();
         QTimer limit; // this round's, gone with it
         limit.setSingleShot(true);
@@ -232,7 +221,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the results of \"%s\" were never painted\n", qPrintable(word));
             return 1;
         }
-        ticker.stop();
+        stalls.stop();
         if (results->model()->rowCount() != int(first->ids.back().size()))
             return 1;
         std::vector<double> latencies, toList;
@@ -257,12 +246,12 @@ int main(int argc, char** argv) {
                      "(median %.1f, longest %.1f; to the list %.1f), curl %.1f ms for the same "
                      "answers; longest stall of the window's thread %.1f ms\n",
                      round, latencies.size(), kKeys, sum(latencies), median(latencies),
-                     maximum(latencies), sum(toList), sum(curlShown), longestStall);
+                     maximum(latencies), sum(toList), sum(curlShown), stalls.longestMs());
         if (round < 0)
             continue;
         clientTotals.push_back(sum(latencies));
         curlTotals.push_back(sum(curlShown));
-        longestFrames.push_back(longestStall);
+        longestFrames.push_back(stalls.longestMs());
     }
 
     const QString note = QStringLiteral("%1 keys at 8/s over %2 files, the keys' sum, median of %3 "

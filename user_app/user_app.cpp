@@ -1,8 +1,6 @@
 #include "user_app.h"
 
 #include "core/theme.h"
-#include "features/splash/splash_screen.h"
-#include "user_shell.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -10,7 +8,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-UserApp::UserApp(QWidget* parent)
+UserApp::UserApp(SplashScreen::ScreenFactory shell, QWidget* parent)
     : QWidget(parent)
     , m_layout(new QVBoxLayout(this)) {
     setWindowTitle(QStringLiteral("Tarnel"));
@@ -21,8 +19,8 @@ UserApp::UserApp(QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
 
     m_home = new SplashScreen(
-        [] { return std::make_unique<UserShell>(); },
-        [this](std::unique_ptr<QWidget> page) { replaceHome(std::move(page)); }, this);
+        std::move(shell), [this](std::unique_ptr<QWidget> page) { replaceHome(std::move(page)); },
+        this);
     m_layout->addWidget(m_home);
 }
 

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "features/splash/splash_screen.h"
+
 #include <QWidget>
 #include <memory>
 
 class QVBoxLayout;
 
 // The application's root: installs the theme and shows the splash screen, which then gives its
-// place to the user shell for good.
+// place for good to the screen that `shell` makes (the user shell).
 class UserApp : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int pageTransitionMs = 300;
 
-    explicit UserApp(QWidget* parent = nullptr);
+    explicit UserApp(SplashScreen::ScreenFactory shell, QWidget* parent = nullptr);
 
     // The page shown now: the splash screen, then the user shell.
     [[nodiscard]] QWidget* home() const { return m_home; }

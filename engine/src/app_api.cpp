@@ -1,6 +1,7 @@
 // The application-side functions, for the application library.
 
 #include "engine.h"
+#include "platform.h"
 #include "ui_engine/ui_engine_app.h"
 
 using ui_engine::Engine;
@@ -23,6 +24,19 @@ const char* UiEngineAppAssetsPath() {
     const Engine* engine = Engine::running();
     path = engine ? engine->assetsPath().toUtf8() : QByteArray();
     return path.constData();
+}
+
+const char* UiEngineAppLibraryPath() {
+    static QByteArray path;
+    const Engine* engine = Engine::running();
+    path = engine ? engine->libraryPath().toUtf8() : QByteArray();
+    return path.constData();
+}
+
+void* UiEngineAppLoadFunction(const char* library_path, const char* symbol) {
+    if (!library_path || !*library_path || !symbol || !*symbol)
+        return nullptr;
+    return ui_engine::loadFunction(QString::fromUtf8(library_path), symbol);
 }
 
 void UiEngineAppSetCloseCallback(UiEngineAppCloseCallback callback, void* user_data) {

@@ -57,7 +57,8 @@ Engine::Engine(const UiEngineProperties& properties)
                  properties.entry_point_argv + properties.entry_point_argc)
     , entryPointLoad_(std::async(std::launch::async,
                                  [path = libraryPath_, symbol = entryPoint_] {
-                                     return loadEntryPoint(path, symbol.c_str());
+                                     return reinterpret_cast<UiEngineAppEntryPoint>(
+                                         loadFunction(path, symbol.c_str()));
                                  }))
     , hub_(std::make_shared<MessageHub>())
     , frameContext_(std::make_unique<QObject>()) {}

@@ -52,6 +52,7 @@ public:
     }
     [[nodiscard]] EngineView* view() const;
     [[nodiscard]] const QString& assetsPath() const { return assetsPath_; }
+    [[nodiscard]] const QString& libraryPath() const { return libraryPath_; }
 
     UiEnginePluginRegistrarOpaque* registrar(const std::string& pluginName);
     void setNextFrameCallback(UiEngineVoidCallback callback, void* userData);

@@ -20,10 +20,10 @@ class EngineView;
 // does not need the Qt application, so that it runs while the application is being created.
 void prepareFonts();
 
-// Loads the library at `path` and returns its function `symbol`, or null. A loaded library stays
-// loaded for the life of the process: its code backs widgets, resources and meta-types that Qt
-// may still touch while the process ends. Any thread may call it.
-[[nodiscard]] UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol);
+// Loads the library at `path` and returns the address of its function `symbol`, or null. A loaded
+// library stays loaded for the life of the process: its code backs widgets, resources and
+// meta-types that Qt may still touch while the process ends. Any thread may call it.
+[[nodiscard]] void* loadFunction(const QString& path, const char* symbol);
 
 // Shows the top-level window that holds `view` (also a hidden one), in front and active.
 void showTopLevel(EngineView* view);

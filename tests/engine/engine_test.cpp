@@ -9,10 +9,12 @@
 #include "url_launcher/url_launcher_plugin.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryFile>
 #include <QTest>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -79,6 +81,8 @@ private slots:
     void start();
     void incompleteProjectsAreRefused_data();
     void incompleteProjectsAreRefused();
+    void loadFunction_data();
+    void loadFunction();
 
     void nextFrameCallbackRunsOnceAfterTheFrame_data();
     void nextFrameCallbackRunsOnceAfterTheFrame();
@@ -150,6 +154,36 @@ void EngineTest::start() {
     QVERIFY(root);
     QCOMPARE(root->property("arguments").toStringList(), arguments);
     QVERIFY(UiEngineMessengerIsAvailable(UiEngineAppMessenger()));
+    QCOMPARE(QString::fromUtf8(UiEngineAppLibraryPath()),
+             QFileInfo(QStringLiteral(TEST_APP_PATH)).absoluteFilePath());
+}
+
+void EngineTest::loadFunction_data() {
+    QTest::addColumn<QByteArray>("library");
+    QTest::addColumn<QByteArray>("symbol");
+    QTest::addColumn<bool>("found");
+    const QByteArray library = QFileInfo(QStringLiteral(TEST_APP_PATH)).absoluteFilePath().toUtf8();
+    QTest::newRow("a function of a library")
+        << library << QByteArray("test_app_live_roots") << true;
+    QTest::newRow("no such function") << library << QByteArray("no_such_function") << false;
+    QTest::newRow("no function named") << library << QByteArray() << false;
+    QTest::newRow("no library") << QByteArray("/nonexistent/part.so")
+                                << QByteArray("test_app_live_roots") << false;
+    QTest::newRow("no library named") << QByteArray() << QByteArray("test_app_live_roots") << false;
+    QTest::newRow("not a library")
+        << QByteArray(NOT_A_LIBRARY_PATH) << QByteArray("test_app_live_roots") << false;
+}
+
+void EngineTest::loadFunction() {
+    QFETCH(QByteArray, library);
+    QFETCH(QByteArray, symbol);
+    QFETCH(bool, found);
+    // Off the window's thread, as an application loads what its first frame does not need.
+    void* address = nullptr;
+    std::thread loader(
+        [&] { address = UiEngineAppLoadFunction(library.constData(), symbol.constData()); });
+    loader.join();
+    QCOMPARE(address, found ? reinterpret_cast<void*>(&test_app_live_roots) : nullptr);
 }
 
 void EngineTest::incompleteProjectsAreRefused_data() {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -72,6 +73,7 @@ private slots:
     void windowIsNotMappedBeforeTheFirstFrame();
     void failedStart_data();
     void failedStart();
+    void missingShellLibraryIsSaid();
     void argumentsReachTheEntryPoint_data();
     void argumentsReachTheEntryPoint();
     void focusGoesToTheViewWhenTheWindowIsActivated();
@@ -231,6 +233,24 @@ void ProgramTest::failedStart() {
                  "Failed to create view controller."),
              "no error line");
     QCOMPARE(display_.mappedWindows(), QList<xcb_window_t>{});
+}
+
+void ProgramTest::missingShellLibraryIsSaid() {
+    if (!HAVE_APP)
+        QSKIP("no application library in this build");
+    // The application library alone: its splash screen shows, then the shell's library is not
+    // there.
+    const Layout layout(APP_LIBRARY_PATH);
+    running_ = start(layout.program());
+    const auto window = waitForWindow(*running_);
+    QVERIFY(window);
+    const QByteArray expected =
+        "Could not load " + QFileInfo(layout.program()).dir().filePath("data/shell.so").toUtf8();
+    QVERIFY2(QTest::qWaitFor([&] { return running_->printed(expected); }, 15000),
+             running_->output.constData());
+    // The window stays, saying so, until the user closes it.
+    QCOMPARE(running_->process.state(), QProcess::Running);
+    QCOMPARE(close(*running_, *window), 0);
 }
 
 void ProgramTest::argumentsReachTheEntryPoint_data() {

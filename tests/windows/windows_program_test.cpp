@@ -248,7 +248,7 @@ void WindowsProgramTest::installsForTheUserAlone() {
 
     for (const char* file :
          {"velto_qel_user.exe", "ui_engine.dll", "url_launcher_plugin.dll", "Qt6Core.dll",
-          "platforms/qwindows.dll", "data/app.so", "Uninstall.exe"})
+          "platforms/qwindows.dll", "data/app.so", "data/shell.so", "Uninstall.exe"})
         QVERIFY2(QFile::exists(installDir() + '/' + file), file);
     QVERIFY(QFile::exists(startMenuEntry()));
 

@@ -4,6 +4,7 @@
 #include "support/scripted_file_dialogs.h"
 #include "tour_hub.h"
 #include "user_app.h"
+#include "user_shell.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -71,7 +72,7 @@ void ScreenTour::run() {
 }
 
 void ScreenTour::startApplication() {
-    m_app = std::make_unique<UserApp>();
+    m_app = std::make_unique<UserApp>([] { return std::make_unique<UserShell>(); });
     m_driver.showWindow(m_app.get(), kWindowSize);
 }
 

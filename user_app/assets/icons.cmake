@@ -17,7 +17,7 @@ set(tarnel_icon_files
   badge.svg check.svg drive_file_move.svg edit.svg
 )
 list(TRANSFORM tarnel_icon_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/icons/)
-qt_add_resources(tarnel_app "icons"
+qt_add_resources(tarnel_start "icons"
   PREFIX "/icons"
   BASE ${CMAKE_CURRENT_LIST_DIR}/icons
   FILES ${tarnel_icon_files}

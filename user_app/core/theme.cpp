@@ -90,3 +90,7 @@ void AppTheme::install(QApplication& app, const ThemeData& theme) {
 const ThemeData& AppTheme::current() {
     return installedTheme();
 }
+
+void AppTheme::adopt(const ThemeData& theme) {
+    installedTheme() = theme;
+}

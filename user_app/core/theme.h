@@ -106,4 +106,8 @@ public:
     static void install(QApplication& app, const ThemeData& theme);
     // The installed theme (the dark theme until one is installed).
     [[nodiscard]] static const ThemeData& current();
+    // Makes `theme` the one that current() gives, leaving the application's style and palette as
+    // they are: for a library of the program loaded after the theme was installed, whose own copy
+    // of this code must read the same theme.
+    static void adopt(const ThemeData& theme);
 };

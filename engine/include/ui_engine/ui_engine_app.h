@@ -59,6 +59,17 @@ UI_ENGINE_EXPORT void UiEngineAppShowWindow(void);
 // callback (which it removes): the program ends. It closes on a later turn of the event loop.
 UI_ENGINE_EXPORT void UiEngineAppCloseWindow(void);
 
+// The absolute path of the application library; empty outside the time above.
+// The pointer stays valid until the next call. On the thread of the window.
+UI_ENGINE_EXPORT const char* UiEngineAppLibraryPath(void);
+
+// Loads the library at `library_path` (UTF-8, absolute) as the engine loads the application
+// library, with the same search for what it needs, and returns the address of its function
+// `symbol`; NULL when the library or the function cannot be found. The library stays loaded. On
+// any thread: an application may load the parts that its first frame does not need while that
+// frame is drawn.
+UI_ENGINE_EXPORT void* UiEngineAppLoadFunction(const char* library_path, const char* symbol);
+
 } // extern "C"
 
 // Sends `message` on `channel` from the application's end and runs `onReply` once with the

@@ -29,11 +29,11 @@ void prepareFonts() {
         std::async(std::launch::async, [] { (void)FcInit(); });
 }
 
-UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
+void* loadFunction(const QString& path, const char* symbol) {
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return nullptr;
-    return reinterpret_cast<UiEngineAppEntryPoint>(dlsym(library, symbol));
+    return dlsym(library, symbol);
 }
 
 void showTopLevel(EngineView* view) {

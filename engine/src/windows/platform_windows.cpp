@@ -33,7 +33,7 @@ void prepareFonts() {
     // DirectWrite and GDI need no preparing of their own.
 }
 
-UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
+void* loadFunction(const QString& path, const char* symbol) {
     const std::wstring native =
         QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
     // What the library needs is looked for in its own folder, then in the program's folder (where
@@ -48,9 +48,7 @@ UiEngineAppEntryPoint loadEntryPoint(const QString& path, const char* symbol) {
     SetThreadErrorMode(errorMode, nullptr);
     if (!library)
         return nullptr;
-    // Through void (*)(): GetProcAddress's type says nothing of the function's.
-    return reinterpret_cast<UiEngineAppEntryPoint>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, symbol)));
+    return reinterpret_cast<void*>(GetProcAddress(library, symbol));
 }
 
 namespace {

@@ -1,4 +1,4 @@
-# The widget kit.
+# The widget kit, beside the pieces of it that the start needs (tarnel_start).
 target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/app_bar.cpp ${CMAKE_CURRENT_LIST_DIR}/app_bar.h
   ${CMAKE_CURRENT_LIST_DIR}/bottom_sheet.cpp ${CMAKE_CURRENT_LIST_DIR}/bottom_sheet.h
@@ -7,9 +7,7 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/chip.cpp ${CMAKE_CURRENT_LIST_DIR}/chip.h
   ${CMAKE_CURRENT_LIST_DIR}/dialog.cpp ${CMAKE_CURRENT_LIST_DIR}/dialog.h
   ${CMAKE_CURRENT_LIST_DIR}/discard_later.h
-  ${CMAKE_CURRENT_LIST_DIR}/easing.cpp ${CMAKE_CURRENT_LIST_DIR}/easing.h
   ${CMAKE_CURRENT_LIST_DIR}/error_band.cpp ${CMAKE_CURRENT_LIST_DIR}/error_band.h
-  ${CMAKE_CURRENT_LIST_DIR}/icon.cpp ${CMAKE_CURRENT_LIST_DIR}/icon.h
   ${CMAKE_CURRENT_LIST_DIR}/icon_button.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_button.h
   ${CMAKE_CURRENT_LIST_DIR}/icon_view.cpp ${CMAKE_CURRENT_LIST_DIR}/icon_view.h
   ${CMAKE_CURRENT_LIST_DIR}/list_item.cpp ${CMAKE_CURRENT_LIST_DIR}/list_item.h
@@ -28,7 +26,6 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/surface.cpp ${CMAKE_CURRENT_LIST_DIR}/surface.h
   ${CMAKE_CURRENT_LIST_DIR}/status_badge.cpp ${CMAKE_CURRENT_LIST_DIR}/status_badge.h
   ${CMAKE_CURRENT_LIST_DIR}/text_field.cpp ${CMAKE_CURRENT_LIST_DIR}/text_field.h
-  ${CMAKE_CURRENT_LIST_DIR}/text_style.cpp ${CMAKE_CURRENT_LIST_DIR}/text_style.h
   # Lists, tabs and the main navigation
   ${CMAKE_CURRENT_LIST_DIR}/card_list_view.cpp ${CMAKE_CURRENT_LIST_DIR}/card_list_view.h
   ${CMAKE_CURRENT_LIST_DIR}/drag_gesture.cpp ${CMAKE_CURRENT_LIST_DIR}/drag_gesture.h
@@ -42,4 +39,3 @@ target_sources(tarnel_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tab_controller.cpp ${CMAKE_CURRENT_LIST_DIR}/tab_controller.h
 )
 
-include(${CMAKE_CURRENT_LIST_DIR}/../../assets/icons.cmake)

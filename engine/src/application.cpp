@@ -36,7 +36,6 @@ void ensureApplication() {
     static std::string programName = executablePath().toStdString();
     static int argc = 1;
     static char* argv[] = {programName.data(), nullptr};
-    prepareFonts();
     ownedApplication = std::make_unique<QApplication>(argc, argv);
     // The host decides when the loop ends, not the last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);

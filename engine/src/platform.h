@@ -16,10 +16,6 @@ class EngineView;
 // The folder that holds the running executable.
 [[nodiscard]] QString executableDirectory();
 
-// Starts, on a thread of its own, the part of the start-up of the system's text rendering that
-// does not need the Qt application, so that it runs while the application is being created.
-void prepareFonts();
-
 // Loads the library at `path` and returns the address of its function `symbol`, or null. A loaded
 // library stays loaded for the life of the process: its code backs widgets, resources and
 // meta-types that Qt may still touch while the process ends. Any thread may call it.

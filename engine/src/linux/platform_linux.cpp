@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-#include <future>
 
 namespace ui_engine {
 
@@ -18,15 +16,6 @@ QString executablePath() {
 
 QString executableDirectory() {
     return QFileInfo(executablePath()).path();
-}
-
-void prepareFonts() {
-    // Reading fontconfig's configuration and caches takes several milliseconds, and the first
-    // frame waits for it. Qt's own use of fontconfig later finds it done (or, if it comes first,
-    // does it itself: fontconfig's set-up is safe to run twice at once). Kept, not detached: a
-    // process that ends at once waits for it when its static objects go.
-    static const std::future<void> prepared =
-        std::async(std::launch::async, [] { (void)FcInit(); });
 }
 
 void* loadFunction(const QString& path, const char* symbol) {

@@ -29,10 +29,6 @@ QString executableDirectory() {
     return QFileInfo(executablePath()).path();
 }
 
-void prepareFonts() {
-    // DirectWrite and GDI need no preparing of their own.
-}
-
 void* loadFunction(const QString& path, const char* symbol) {
     const std::wstring native =
         QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();

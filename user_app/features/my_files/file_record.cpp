@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <iterator>
 
 namespace {
 
@@ -66,11 +67,28 @@ void FileRecord::readInto(FileRecord* places, QJsonArray files) {
     }
 }
 
-void FileListReader::begin(qsizetype entries) {
-    m_records = QList<FileRecord>(entries);
-    m_places = m_records.data();
+void FileListReader::begin() {
+    const QMutexLocker lock(&m_mutex);
+    m_slices.clear();
+    m_records.clear();
 }
 
 void FileListReader::read(qsizetype first, QJsonArray entries) {
-    FileRecord::readInto(m_places + first, std::move(entries));
+    QList<FileRecord> records = FileRecord::listOf(std::move(entries));
+    const QMutexLocker lock(&m_mutex);
+    m_slices.insert_or_assign(first, std::move(records));
+}
+
+void FileListReader::end(qsizetype entries) {
+    const QMutexLocker lock(&m_mutex);
+    m_records = QList<FileRecord>();
+    m_records.reserve(entries);
+    for (auto& [first, records] : m_slices) {
+        // Each slice's records go as they are moved, so that the listing is not held twice.
+        m_records.resize(first);
+        std::move(records.begin(), records.end(), std::back_inserter(m_records));
+        records = QList<FileRecord>();
+    }
+    m_records.resize(entries);
+    m_slices.clear();
 }

@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <map>
 #include <optional>
 
 // One file record of the hub, read once for every list, card, sheet and action that shows or
@@ -46,18 +48,20 @@ struct FileRecord {
     friend bool operator==(const FileRecord&, const FileRecord&) = default;
 };
 
-// Reads the slices of a listing into records, for ApiService::getList: each slice's threads
-// write the records of their own entries in place.
+// Reads the slices of a listing into records, for ApiService::getList: each slice's thread
+// reads its own entries, and the records are put in the list's order at the end.
 class FileListReader : public ListReader {
 public:
-    void begin(qsizetype entries) override;
+    void begin() override;
     void read(qsizetype first, QJsonArray entries) override;
-    void end() override {}
+    void end(qsizetype entries) override;
 
     // The records of the listing, once it was read.
     [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }
 
 private:
     QList<FileRecord> m_records;
-    FileRecord* m_places = nullptr; // m_records' own, written by the slices' threads
+    QMutex m_mutex;
+    // The records of the slices read so far, by their first entry.
+    std::map<qsizetype, QList<FileRecord>> m_slices;
 };

@@ -1,5 +1,7 @@
 #include "services/list_answer_sink.h"
 
+#include "services/platform/freed_memory.h"
+
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,8 @@ constexpr int kMostWaiting = 2 * kMostWorkers;
 // A slice is cut at this size too, whatever its entries: a few entries of the largest size make
 // no slice of gigabytes.
 constexpr qsizetype kSliceBytes = qsizetype(4) << 20;
+// Slices of a list from which what their parse freed is handed back at the end.
+constexpr qsizetype kGiveBackFrom = 8;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -57,8 +61,14 @@ ListAnswerSink::ListAnswerSink(QString key, std::shared_ptr<ListReader> reader, 
 
 ListAnswerSink::~ListAnswerSink() {
     m_abandoned = true;
-    if (m_workers)
-        m_workers->waitForDone();
+    m_workers.reset(); // joins them
+    m_rest = QByteArray();
+    m_slice = QByteArray();
+    m_whole = QByteArray();
+    // The documents of the slices lie freed between the records kept: without this, a long
+    // listing leaves its parse's memory to the process.
+    if (m_dispatched >= kGiveBackFrom)
+        FreedMemory::giveBack();
 }
 
 bool ListAnswerSink::begin(int status) {
@@ -408,7 +418,7 @@ void ListAnswerSink::dispatch(qsizetype end) {
         m_workers->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMostWorkers));
     }
     m_workers->start([this, text = std::move(text), first, entries]() mutable {
-        readSlice(std::exchange(text, {}), first, entries);
+        readSlice(std::move(text), first, entries);
         const QMutexLocker lock(&m_mutex);
         if (--m_inFlight == 0 && m_awaiting) {
             m_awaiting = false;
@@ -418,7 +428,7 @@ void ListAnswerSink::dispatch(qsizetype end) {
     });
 }
 
-void ListAnswerSink::readSlice(const QByteArray& text, qsizetype first, qsizetype entries) {
+void ListAnswerSink::readSlice(QByteArray text, qsizetype first, qsizetype entries) {
     if (m_abandoned)
         return;
     // Once the list is known to be broken, a slice is only looked at for the failure's words.
@@ -429,6 +439,7 @@ void ListAnswerSink::readSlice(const QByteArray& text, qsizetype first, qsizetyp
         document = QJsonDocument();
         // The text of a valid answer always cuts into whole entries.
         if (error.error == QJsonParseError::NoError && read.size() == entries) {
+            text = QByteArray(); // gone before the reader's records come
             m_reader->read(first, std::move(read));
             return;
         }

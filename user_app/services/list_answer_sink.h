@@ -108,7 +108,7 @@ private:
     void cutSlice(qsizetype next);
     void endList();
     void dispatch(qsizetype end);
-    void readSlice(const QByteArray& text, qsizetype first, qsizetype entries);
+    void readSlice(QByteArray text, qsizetype first, qsizetype entries);
     void waitIdle();
     // Text that the scan cannot follow: read whole when nothing has left yet, else only checked
     // for the words of the failure.

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <iterator>
+#include <algorithm>
 
 namespace {
 
@@ -68,27 +68,29 @@ void FileRecord::readInto(FileRecord* places, QJsonArray files) {
 }
 
 void FileListReader::begin() {
-    const QMutexLocker lock(&m_mutex);
-    m_slices.clear();
-    m_records.clear();
+    const QWriteLocker lock(&m_lock);
+    m_records = QList<FileRecord>();
 }
 
 void FileListReader::read(qsizetype first, QJsonArray entries) {
-    QList<FileRecord> records = FileRecord::listOf(std::move(entries));
-    const QMutexLocker lock(&m_mutex);
-    m_slices.insert_or_assign(first, std::move(records));
+    const qsizetype end = first + entries.size();
+    {
+        const QWriteLocker lock(&m_lock);
+        if (m_records.size() < end) {
+            // Room for twice as many records is reserved, not touched: the memory it takes is
+            // only what records fill.
+            if (m_records.capacity() < end)
+                m_records.reserve(std::max(end, 2 * m_records.capacity()));
+            m_records.resize(end);
+        }
+    }
+    // Slices write their own records in place side by side; only growing the list waits for
+    // them. Read in place, not apart and moved, so that no slice's records leave a hole behind.
+    const QReadLocker lock(&m_lock);
+    FileRecord::readInto(m_records.data() + first, std::move(entries));
 }
 
 void FileListReader::end(qsizetype entries) {
-    const QMutexLocker lock(&m_mutex);
-    m_records = QList<FileRecord>();
-    m_records.reserve(entries);
-    for (auto& [first, records] : m_slices) {
-        // Each slice's records go as they are moved, so that the listing is not held twice.
-        m_records.resize(first);
-        std::move(records.begin(), records.end(), std::back_inserter(m_records));
-        records = QList<FileRecord>();
-    }
+    const QWriteLocker lock(&m_lock);
     m_records.resize(entries);
-    m_slices.clear();
 }

@@ -5,9 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
-#include <QMutex>
+#include <QReadWriteLock>
 #include <QString>
-#include <map>
 #include <optional>
 
 // One file record of the hub, read once for every list, card, sheet and action that shows or
@@ -47,9 +46,11 @@ struct FileRecord {
 
     friend bool operator==(const FileRecord&, const FileRecord&) = default;
 };
+// Its texts and optional values may move as bytes, so a list of many records grows in place.
+Q_DECLARE_TYPEINFO(FileRecord, Q_RELOCATABLE_TYPE);
 
 // Reads the slices of a listing into records, for ApiService::getList: each slice's thread
-// reads its own entries, and the records are put in the list's order at the end.
+// reads its own entries and puts the records in their places in the list.
 class FileListReader : public ListReader {
 public:
     void begin() override;
@@ -61,7 +62,6 @@ public:
 
 private:
     QList<FileRecord> m_records;
-    QMutex m_mutex;
-    // The records of the slices read so far, by their first entry.
-    std::map<qsizetype, QList<FileRecord>> m_slices;
+    // Held for reading while a slice writes its records, for writing while the list grows.
+    QReadWriteLock m_lock;
 };

@@ -66,9 +66,10 @@ ListAnswerSink::~ListAnswerSink() {
     m_slice = QByteArray();
     m_whole = QByteArray();
     // The documents of the slices lie freed between the records kept: without this, a long
-    // listing leaves its parse's memory to the process.
+    // listing leaves its parse's memory to the process. On a thread of the shared pool: after a
+    // listing of a million files the system takes a tenth of a second to take it back.
     if (m_dispatched >= kGiveBackFrom)
-        FreedMemory::giveBack();
+        QThreadPool::globalInstance()->start(&FreedMemory::giveBack);
 }
 
 bool ListAnswerSink::begin(int status) {

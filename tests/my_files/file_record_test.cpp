@@ -143,11 +143,11 @@ private slots:
         QCOMPARE(expected[1], FileRecord());
 
         FileListReader reader;
-        reader.begin(entries.size());
+        reader.begin();
         reader.read(4, QJsonArray{entries[4], entries[5]});
         reader.read(0, QJsonArray{entries[0], entries[1], entries[2]});
         reader.read(3, QJsonArray{entries[3]});
-        reader.end();
+        reader.end(entries.size());
         QCOMPARE(reader.records(), expected);
     }
 };

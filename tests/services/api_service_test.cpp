@@ -4,6 +4,7 @@
 #include "services/result_download.h"
 #include "support/console_capture.h"
 #include "support/fake_hub.h"
+#include "support/gathering_reader.h"
 #include "support/hostile_answers.h"
 #include "support/hub_fixture.h"
 #include "support/keep_alive_hub.h"
@@ -114,38 +115,6 @@ QCoro::Task<> appendWhich(QCoro::Task<QJsonObject> call, QStringList& order) {
         order.append(QStringLiteral("failed"));
     }
 }
-
-// Gathers the slices of a listing in their order, as a screen's reader would.
-class GatheringReader : public ListReader {
-public:
-    void begin(qsizetype entries) override {
-        const std::scoped_lock lock(m_mutex);
-        m_entries = QList<QJsonValue>(entries);
-        m_slices = 0;
-    }
-    void read(qsizetype first, QJsonArray entries) override {
-        const std::scoped_lock lock(m_mutex);
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            m_entries[first + i] = entries[i];
-        ++m_slices;
-    }
-    void end() override { m_ended = true; }
-
-    [[nodiscard]] qsizetype slices() const { return m_slices; }
-    [[nodiscard]] bool ended() const { return m_ended; }
-    [[nodiscard]] QJsonArray entries() const {
-        QJsonArray all;
-        for (const QJsonValue& entry : m_entries)
-            all.append(entry);
-        return all;
-    }
-
-private:
-    std::mutex m_mutex;
-    QList<QJsonValue> m_entries;
-    qsizetype m_slices = 0;
-    bool m_ended = false;
-};
 
 // A listing of `count` files whose body passes a megabyte, so that it is decoded off the
 // window's thread and cut into several slices; `broken` puts an entry that is no JSON into it.
@@ -361,6 +330,30 @@ private Q_SLOTS:
         QCOMPARE(reader->entries(), list.toArray());
         QCOMPARE(reader->ended(), list.isArray());
         QCOMPARE(reader->slices() > 1, sliced);
+    }
+
+    // A listing past a limit of the client fails as it arrives, a format error that says
+    // which, and its reader never ends.
+    void listingsPastALimitFail_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("too many entries")
+            << largeListing(5000) << "The hub's answer is too large: its list passes 4096 entries.";
+        QTest::newRow("an entry too long")
+            << QByteArray("{\"files\":[1,\"" + QByteArray(2000, 'a') + "\"]}")
+            << "The hub's answer is too large: an entry of its list passes 1000 bytes.";
+    }
+    void listingsPastALimitFail() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        m_hub->route("GET", QStringLiteral("/api/x"), FakeHub::Reply::json(200, body));
+        m_api.setListLimits({.entryBytes = 1000, .entries = 4096});
+        const auto reader = std::make_shared<GatheringReader>();
+        const Outcome outcome =
+            run(m_api.getList(QStringLiteral("/api/x"), QStringLiteral("files"), reader));
+        QCOMPARE(outcome.kind, QStringLiteral("format"));
+        QCOMPARE(outcome.text, text);
+        QVERIFY(!reader->ended());
     }
 
     // An error status is never lost, however the answer is framed: a body that is not a JSON

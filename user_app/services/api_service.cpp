@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "services/hub_upload.h"
+#include "services/list_answer_sink.h"
 #include "services/multipart_body.h"
 #include "services/thread_notice.h"
 
@@ -201,13 +202,32 @@ ApiService::getUnlessOvertaken(QString path, Query query, std::function<bool()> 
 QCoro::Task<QJsonObject> ApiService::getList(QString path, QString key,
                                              std::shared_ptr<ListReader> reader) {
     HubExchange::Request call = getRequest(path);
-    // Named, not a temporary of the awaited call: the compiler destroys such temporaries of a
-    // coroutine's call twice.
-    Decoder decoder = [key, reader](int status, const QByteArray& body, const QString& fallback,
-                                    const AnswerSource& source) {
-        return decodeListAnswer(status, body, fallback, source, key, *reader);
-    };
-    co_return co_await exchange(std::move(call), connections(), std::move(decoder));
+    const auto sink = std::make_unique<ListAnswerSink>(key, reader, m_listLimits);
+    call.sink = sink.get();
+    std::optional<Arrived> arrived;
+    try {
+        arrived = co_await arrive(std::move(call), connections());
+    } catch (const FileError&) {
+        // The sink refused the body as it came.
+        if (sink->refusal())
+            throw *sink->refusal();
+        throw;
+    }
+    if (sink->close()) {
+        arrived->answer.body = sink->takeWhole();
+        // Named, not a temporary of the awaited call: the compiler destroys such temporaries of
+        // a coroutine's call twice.
+        Decoder decoder = [key, reader](int status, const QByteArray& body, const QString& fallback,
+                                        const AnswerSource& source) {
+            return decodeListAnswer(status, body, fallback, source, key, *reader);
+        };
+        co_return co_await decoded(std::move(*arrived), std::move(decoder));
+    }
+    co_await sink->settle();
+    arrived->answer.body = sink->takeRest();
+    QJsonObject answer = co_await decoded(std::move(*arrived));
+    sink->end(answer);
+    co_return answer;
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body) {

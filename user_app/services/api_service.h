@@ -3,6 +3,7 @@
 #include "services/hub_errors.h"
 #include "services/hub_exchange.h"
 #include "services/hub_transport.h"
+#include "services/list_answer_sink.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -54,6 +55,9 @@ public:
     // it fails as a network error.
     void setStallLimit(std::chrono::milliseconds limit) { m_stallLimit = limit; }
     [[nodiscard]] std::chrono::milliseconds stallLimit() const { return m_stallLimit; }
+    // The bounds of what getList takes in.
+    void setListLimits(const ListLimits& limits) { m_listLimits = limits; }
+    [[nodiscard]] const ListLimits& listLimits() const { return m_listLimits; }
 
     // get and post write the console line "[API] GET <address>" or "[API] POST <address>" once
     // the request is made, before it is sent, so a call that fails later has written it too; a
@@ -66,8 +70,10 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QJsonObject>>
     getUnlessOvertaken(QString path, Query query, std::function<bool()> stillWanted);
     // get for an answer whose `key` may hold a long list (a listing of files): its entries go to
-    // `reader` a slice at a time where the answer is decoded (off the window's thread for a
-    // large one), and the answer returned holds an empty list there (decodeListAnswer).
+    // `reader` a slice at a time, parsed off the window's thread while the body still arrives,
+    // and the answer returned holds an empty list there (decodeListAnswer, ListAnswerSink). The
+    // list has no bound of an answer read whole but those of listLimits(); past one the call
+    // fails with a FormatError as the body arrives.
     [[nodiscard]] QCoro::Task<QJsonObject> getList(QString path, QString key,
                                                    std::shared_ptr<ListReader> reader);
     [[nodiscard]] QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = {});
@@ -103,5 +109,6 @@ private:
     std::optional<QString> m_token;
     std::chrono::milliseconds m_idleLimit = HubTransport::kIdleLimit;
     std::chrono::milliseconds m_stallLimit = HubTransport::kStallLimit;
+    ListLimits m_listLimits;
     std::shared_ptr<HubConnections> m_connections;
 };

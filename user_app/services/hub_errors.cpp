@@ -1,29 +1,19 @@
 #include "services/hub_errors.h"
 
 #include "services/hub_transport.h"
-#include "services/list_slices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <iterator>
-#include <memory>
 #include <utility>
-#include <vector>
 
 namespace {
 
 // The longest reason phrase shown as the server sent it; a longer one is not one.
 constexpr qsizetype kMaxReasonBytes = 64;
-
-// Entries of a long list parsed at a time: a document of a few hundred kilobytes.
-constexpr qsizetype kEntriesPerSlice = 2048;
-// Threads that parse the slices of a long list beside the one that decodes the answer.
-constexpr qsizetype kMostHelpers = 3;
 
 // The standard reason phrases of the error statuses worded as "The hub answered".
 constexpr std::pair<int, const char*> kStandardReasons[] = {
@@ -155,6 +145,11 @@ QString errorText(const std::exception& error) {
     return QString::fromUtf8(error.what()).remove(QStringLiteral("Exception: "));
 }
 
+FormatError malformedAnswer(bool validUtf8) {
+    return FormatError(validUtf8 ? QString::fromLatin1(HubTransport::kInvalidResponse)
+                                 : QStringLiteral("The hub's answer is not valid UTF-8."));
+}
+
 QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback,
                          const AnswerSource& source) {
     ParsedBody read = parseBody(body);
@@ -162,9 +157,9 @@ QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fall
         throwUnworded(status, fallback, source);
     switch (read.fault) {
     case BodyFault::NotUtf8:
-        throw FormatError(QStringLiteral("The hub's answer is not valid UTF-8."));
+        throw malformedAnswer(false);
     case BodyFault::NotJson:
-        throw FormatError(QString::fromLatin1(HubTransport::kInvalidResponse));
+        throw malformedAnswer(true);
     case BodyFault::Empty:
         throw FormatError(QStringLiteral("The hub's answer is empty."));
     case BodyFault::NotObject:
@@ -186,78 +181,18 @@ QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fall
 
 QJsonObject decodeListAnswer(int status, const QByteArray& body, const QString& fallback,
                              const AnswerSource& source, const QString& key, ListReader& reader) {
-    // Read whole, as any answer; a list in it is one slice.
-    const auto whole = [&] {
-        QJsonObject answer = decodeAnswer(status, body, fallback, source);
-        QJsonValue value = answer.take(key);
-        if (value.isArray()) {
-            QJsonArray entries = value.toArray();
-            value = QJsonValue(); // the reader holds the entries alone and may let them go
-            reader.begin(entries.size());
-            reader.read(0, std::move(entries));
-            reader.end();
-            answer.insert(key, QJsonArray());
-        } else if (!value.isUndefined()) {
-            answer.insert(key, value);
-        }
-        return answer;
-    };
-    // Each slice's parse checks its text for UTF-8 as it goes.
-    const std::optional<ListSlices> cut =
-        status < 400 ? sliceList(body, key.toUtf8(), kEntriesPerSlice) : std::nullopt;
-    if (!cut)
-        return whole();
-    QJsonObject answer = decodeAnswer(status, cut->rest, fallback, source);
-    const QList<ListSlices::Slice>& slices = cut->slices;
-    // Where each slice's entries begin in the list.
-    std::vector<qsizetype> firsts;
-    firsts.reserve(size_t(slices.size()));
-    qsizetype entryCount = 0;
-    for (const ListSlices::Slice& slice : slices) {
-        firsts.push_back(entryCount);
-        entryCount += slice.entries;
+    QJsonObject answer = decodeAnswer(status, body, fallback, source);
+    QJsonValue value = answer.take(key);
+    if (value.isArray()) {
+        QJsonArray entries = value.toArray();
+        value = QJsonValue(); // the reader holds the entries alone and may let them go
+        const qsizetype count = entries.size();
+        reader.begin();
+        reader.read(0, std::move(entries));
+        reader.end(count);
+        answer.insert(key, QJsonArray());
+    } else if (!value.isUndefined()) {
+        answer.insert(key, value);
     }
-    reader.begin(entryCount);
-    std::atomic<qsizetype> next = 0;
-    std::atomic<bool> invalid = false;
-    const auto readSlices = [&] {
-        for (qsizetype index = next++; index < slices.size() && !invalid; index = next++) {
-            const ListSlices::Slice& slice = slices[index];
-            QByteArray text;
-            text.reserve(slice.end - slice.begin + 2);
-            text.append('[').append(
-                QByteArrayView(body).sliced(slice.begin, slice.end - slice.begin));
-            text.append(']');
-            QJsonParseError parseError{};
-            QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-            QJsonArray entries = document.array();
-            // The text of a valid answer always cuts into whole entries.
-            if (parseError.error != QJsonParseError::NoError || entries.size() != slice.entries) {
-                invalid = true;
-                return;
-            }
-            document = QJsonDocument();
-            text = QByteArray();
-            reader.read(firsts[size_t(index)], std::move(entries));
-        }
-    };
-    // A few threads besides this one, which the deleter joins.
-    const auto joined = [](QThread* thread) {
-        thread->wait();
-        delete thread;
-    };
-    std::vector<std::unique_ptr<QThread, decltype(joined)>> helpers;
-    const qsizetype helping =
-        std::min<qsizetype>(slices.size(), std::max(1, QThread::idealThreadCount())) - 1;
-    for (qsizetype i = 0; i < std::min<qsizetype>(helping, kMostHelpers); ++i) {
-        helpers.emplace_back(QThread::create(readSlices), joined);
-        helpers.back()->start();
-    }
-    readSlices();
-    helpers.clear();
-    // A slice that is no JSON, or no UTF-8: read whole, the answer fails as decodeAnswer says.
-    if (invalid)
-        return whole();
-    reader.end();
     return answer;
 }

@@ -106,27 +106,29 @@ struct AnswerSource {
 [[nodiscard]] QJsonObject decodeAnswer(int status, const QByteArray& body, const QString& fallback,
                                        const AnswerSource& source = {});
 
+// The failure of an answer below 400 whose body is not JSON: worded by whether its text is
+// UTF-8 at all, as decodeAnswer words it.
+[[nodiscard]] FormatError malformedAnswer(bool validUtf8);
+
 // Reads the entries of a long list of an answer a slice at a time, into what its caller keeps
-// of them.
+// of them. How many entries the list holds is known only once it has all arrived.
 class ListReader {
 public:
     virtual ~ListReader() = default;
-    // Before the first slice: how many entries the list holds. It comes again when a slice
-    // turned out not to be JSON and the list is read whole after all: what the slices before
-    // gave is dropped.
-    virtual void begin(qsizetype entries) = 0;
+    // Before the first slice of a list. It comes again when the answer holds another list under
+    // the same key, which replaces this one, or when the list is read whole after all: what the
+    // slices before gave is dropped.
+    virtual void begin() = 0;
     // The entries of one slice, the first of them the list's entry `first`. Called on several
-    // threads at once, each time for another slice.
+    // threads at once, each time for another slice, in any order.
     virtual void read(qsizetype first, QJsonArray entries) = 0;
-    // After the last slice was read.
-    virtual void end() = 0;
+    // After the last slice was read: the list held `entries` entries.
+    virtual void end(qsizetype entries) = 0;
 };
 
 // decodeAnswer, with the same result and the same failures, for an answer whose `key` may hold a
-// long list: when it holds one, its entries go to `reader` a slice at a time, parsed on a few
-// threads at once, and the answer returned holds an empty list there. A slice's document is gone
-// as soon as it was read, so that a listing of many files never stands as one document beside
-// what is kept of it.
+// list: when it holds one, its entries go to `reader`, and the answer returned holds an empty
+// list there. The answer is read whole; a long list is read as it arrives by ListAnswerSink.
 [[nodiscard]] QJsonObject decodeListAnswer(int status, const QByteArray& body,
                                            const QString& fallback, const AnswerSource& source,
                                            const QString& key, ListReader& reader);

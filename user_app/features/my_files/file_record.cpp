@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -66,11 +67,30 @@ void FileRecord::readInto(FileRecord* places, QJsonArray files) {
     }
 }
 
-void FileListReader::begin(qsizetype entries) {
-    m_records = QList<FileRecord>(entries);
-    m_places = m_records.data();
+void FileListReader::begin() {
+    const QWriteLocker lock(&m_lock);
+    m_records = QList<FileRecord>();
 }
 
 void FileListReader::read(qsizetype first, QJsonArray entries) {
-    FileRecord::readInto(m_places + first, std::move(entries));
+    const qsizetype end = first + entries.size();
+    {
+        const QWriteLocker lock(&m_lock);
+        if (m_records.size() < end) {
+            // Room for twice as many records is reserved, not touched: the memory it takes is
+            // only what records fill.
+            if (m_records.capacity() < end)
+                m_records.reserve(std::max(end, 2 * m_records.capacity()));
+            m_records.resize(end);
+        }
+    }
+    // Slices write their own records in place side by side; only growing the list waits for
+    // them. Read in place, not apart and moved, so that no slice's records leave a hole behind.
+    const QReadLocker lock(&m_lock);
+    FileRecord::readInto(m_records.data() + first, std::move(entries));
+}
+
+void FileListReader::end(qsizetype entries) {
+    const QWriteLocker lock(&m_lock);
+    m_records.resize(entries);
 }

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QReadWriteLock>
 #include <QString>
 #include <optional>
 
@@ -45,19 +46,22 @@ struct FileRecord {
 
     friend bool operator==(const FileRecord&, const FileRecord&) = default;
 };
+// Its texts and optional values may move as bytes, so a list of many records grows in place.
+Q_DECLARE_TYPEINFO(FileRecord, Q_RELOCATABLE_TYPE);
 
-// Reads the slices of a listing into records, for ApiService::getList: each slice's threads
-// write the records of their own entries in place.
+// Reads the slices of a listing into records, for ApiService::getList: each slice's thread
+// reads its own entries and puts the records in their places in the list.
 class FileListReader : public ListReader {
 public:
-    void begin(qsizetype entries) override;
+    void begin() override;
     void read(qsizetype first, QJsonArray entries) override;
-    void end() override {}
+    void end(qsizetype entries) override;
 
     // The records of the listing, once it was read.
     [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }
 
 private:
     QList<FileRecord> m_records;
-    FileRecord* m_places = nullptr; // m_records' own, written by the slices' threads
+    // Held for reading while a slice writes its records, for writing while the list grows.
+    QReadWriteLock m_lock;
 };

@@ -102,6 +102,14 @@ QByteArray longList(int count, int at = -1, const QByteArray& inside = {}) {
     return body + "]}";
 }
 
+// A list of `count` entries that all weigh the same.
+QByteArray uniformList(qsizetype count) {
+    QByteArray body = "{\"files\":[";
+    for (qsizetype i = 0; i < count; ++i)
+        body += (i > 0 ? "," : "") + QByteArray("{\"id\":1,\"filename\":\"same.pdf\"}");
+    return body + "]}";
+}
+
 } // namespace
 
 class ListAnswerSinkTest : public QObject {
@@ -202,6 +210,43 @@ private Q_SLOTS:
             QCOMPARE(arriving.failure, failure);
             QVERIFY(!arriving.ended);
         }
+    }
+
+    // The answer's announced size and what the list's first slice weighs tell the reader how many
+    // entries to make room for, once; never more than the limit allows, and nothing when no size
+    // was announced.
+    void announcedSizeGivesTheReaderAGuess_data() {
+        QTest::addColumn<qint64>("announced"); // -1: none
+        QTest::addColumn<ListLimits>("limits");
+        QTest::addColumn<qsizetype>("least");
+        QTest::addColumn<qsizetype>("most"); // -1: no guess
+        const qsizetype count = 3 * ListAnswerSink::kEntriesPerSlice;
+        const qint64 size = uniformList(count).size();
+        QTest::newRow("the body's size") << size << ListLimits{} << count << count + count / 100;
+        QTest::newRow("a size past the limit") << (qint64(1) << 40) << ListLimits{.entries = 10'000}
+                                               << qsizetype(10'000) << qsizetype(10'000);
+        QTest::newRow("no size") << qint64(-1) << ListLimits{} << qsizetype(-1) << qsizetype(-1);
+    }
+    void announcedSizeGivesTheReaderAGuess() {
+        QFETCH(qint64, announced);
+        QFETCH(ListLimits, limits);
+        QFETCH(qsizetype, least);
+        QFETCH(qsizetype, most);
+        const auto reader = std::make_shared<GatheringReader>();
+        ListAnswerSink sink(kKey, reader, limits);
+        QVERIFY(sink.begin(200));
+        if (announced >= 0)
+            sink.announce(announced);
+        QVERIFY(sink.take(uniformList(3 * ListAnswerSink::kEntriesPerSlice)));
+        QVERIFY(!sink.close());
+        QVERIFY(waitForTask(settled(sink)));
+        if (most < 0) {
+            QVERIFY(reader->expected().empty());
+            return;
+        }
+        QCOMPARE(reader->expected().size(), size_t(1));
+        QVERIFY2(reader->expected().front() >= least && reader->expected().front() <= most,
+                 qPrintable(QString::number(reader->expected().front())));
     }
 };
 

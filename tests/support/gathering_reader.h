@@ -7,6 +7,7 @@
 #include <QString>
 #include <map>
 #include <mutex>
+#include <vector>
 
 // Gathers the slices of a listing in their order, as a screen's reader would.
 class GatheringReader : public ListReader {
@@ -24,6 +25,10 @@ public:
         m_ended = true;
         m_count = entries;
     }
+    void expect(qsizetype entries) override { m_expected.push_back(entries); }
+
+    // Every guess at the list's length that it was given.
+    [[nodiscard]] const std::vector<qsizetype>& expected() const { return m_expected; }
 
     [[nodiscard]] qsizetype slices() const { return qsizetype(m_slices.size()); }
     [[nodiscard]] bool ended() const { return m_ended; }
@@ -49,4 +54,5 @@ private:
     std::map<qsizetype, QJsonArray> m_slices;
     bool m_ended = false;
     qsizetype m_count = 0;
+    std::vector<qsizetype> m_expected;
 };

@@ -124,6 +124,10 @@ public:
     virtual void read(qsizetype first, QJsonArray entries) = 0;
     // After the last slice was read: the list held `entries` entries.
     virtual void end(qsizetype entries) = 0;
+    // After begin(), at most once, before the slices are all read: a guess at how many entries
+    // the list holds, from the answer's announced size, so that room for them can be made at
+    // once rather than as they come. Only a guess: the list may hold more or fewer.
+    virtual void expect(qsizetype entries) { (void)entries; }
 };
 
 // decodeAnswer, with the same result and the same failures, for an answer whose `key` may hold a

@@ -41,6 +41,10 @@ public:
         // The answer's status, once its head has arrived; false: its body is not wanted, and the
         // exchange ends with the answer, its body left unread.
         [[nodiscard]] virtual bool begin(int status) = 0;
+        // After begin() took the body: its size as the answer's head announces it
+        // (Content-Length); not called for a body without one. Only a hint: the body may still
+        // end sooner or be cut off.
+        virtual void announce(qint64 bytes) { (void)bytes; }
         // The body's next bytes; false: they could not be kept, and the exchange ends with a
         // FileError of failure().
         [[nodiscard]] virtual bool take(QByteArrayView bytes) = 0;

@@ -408,6 +408,13 @@ void ListAnswerSink::dispatch(qsizetype end) {
     const qsizetype first = m_entries - m_sliceEntries;
     const qsizetype entries = m_sliceEntries;
     ++m_dispatched;
+    // The list's first slice tells what an entry weighs, and the announced size how many of
+    // that weight the answer can hold: the reader makes room for them once. No more than the
+    // limit allows, whatever the hub announces.
+    if (first == 0 && m_announced > 0 && end > m_sliceBase)
+        m_reader->expect(qsizetype(
+            std::min<double>(double(m_announced) * double(entries) / double(end - m_sliceBase),
+                             double(m_limits.entries))));
     {
         QMutexLocker lock(&m_mutex);
         while (m_inFlight >= kMostWaiting)

@@ -51,6 +51,7 @@ public:
     ListAnswerSink& operator=(const ListAnswerSink&) = delete;
 
     bool begin(int status) override;
+    void announce(qint64 bytes) override { m_announced = bytes; }
     bool take(QByteArrayView bytes) override;
     [[nodiscard]] QString failure() const override;
 
@@ -142,6 +143,7 @@ private:
     qsizetype m_sliceEntries = 0;
     qsizetype m_entries = 0;    // of the list so far
     qsizetype m_dispatched = 0; // slices that left for a worker
+    qint64 m_announced = -1;    // the body's announced size; -1: none
     QByteArray m_whole;
 
     // The UTF-8 check of what a drain reads: an unfinished sequence, and whether all was UTF-8.

@@ -34,14 +34,14 @@ std::optional<QString> ownerOf(const QJsonValue& value) {
 
 FileRecord FileRecord::of(const QJsonObject& file) {
     FileRecord record;
-    record.id = HubJson::integer(file.value(QStringLiteral("id")));
-    record.name = HubJson::text(file.value(QStringLiteral("filename")));
-    record.size = HubJson::integer(file.value(QStringLiteral("file_size"))).value_or(0);
-    record.owner = ownerOf(file.value(QStringLiteral("owner_name")));
-    record.permission = HubJson::text(file.value(QStringLiteral("permission_type")));
-    record.locked = HubJson::integer(file.value(QStringLiteral("is_locked"))) == 1;
-    record.updatedAt = HubJson::text(file.value(QStringLiteral("updated_at")));
-    record.folderId = HubJson::integer(file.value(QStringLiteral("folder_id")));
+    record.id = HubJson::integer(file.value(QLatin1String("id")));
+    record.name = HubJson::text(file.value(QLatin1String("filename")));
+    record.size = HubJson::integer(file.value(QLatin1String("file_size"))).value_or(0);
+    record.owner = ownerOf(file.value(QLatin1String("owner_name")));
+    record.permission = HubJson::text(file.value(QLatin1String("permission_type")));
+    record.locked = HubJson::integer(file.value(QLatin1String("is_locked"))) == 1;
+    record.updatedAt = HubJson::text(file.value(QLatin1String("updated_at")));
+    record.folderId = HubJson::integer(file.value(QLatin1String("folder_id")));
     return record;
 }
 
@@ -88,6 +88,13 @@ void FileListReader::read(qsizetype first, QJsonArray entries) {
     // them. Read in place, not apart and moved, so that no slice's records leave a hole behind.
     const QReadLocker lock(&m_lock);
     FileRecord::readInto(m_records.data() + first, std::move(entries));
+}
+
+void FileListReader::expect(qsizetype entries) {
+    const QWriteLocker lock(&m_lock);
+    // Reserved, not touched: the memory it takes is only what records fill.
+    if (m_records.capacity() < entries)
+        m_records.reserve(entries);
 }
 
 void FileListReader::end(qsizetype entries) {

@@ -56,6 +56,7 @@ public:
     void begin() override;
     void read(qsizetype first, QJsonArray entries) override;
     void end(qsizetype entries) override;
+    void expect(qsizetype entries) override;
 
     // The records of the listing, once it was read.
     [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }

@@ -6,6 +6,18 @@
 
 using ui_engine::Engine;
 
+namespace {
+
+// `path` of the running engine in UTF-8, kept in `buffer` so that the pointer stays valid until
+// the next call; empty when no engine runs.
+const char* runningPath(QByteArray& buffer, const QString& (Engine::*path)() const) {
+    const Engine* engine = Engine::running();
+    buffer = engine ? (engine->*path)().toUtf8() : QByteArray();
+    return buffer.constData();
+}
+
+} // namespace
+
 extern "C" {
 
 bool UiEngineAppRun(QWidget* root) {
@@ -19,18 +31,13 @@ UiEngineMessengerRef UiEngineAppMessenger() {
 }
 
 const char* UiEngineAppAssetsPath() {
-    // Kept in a buffer of its own so that the pointer stays valid until the next call.
     static QByteArray path;
-    const Engine* engine = Engine::running();
-    path = engine ? engine->assetsPath().toUtf8() : QByteArray();
-    return path.constData();
+    return runningPath(path, &Engine::assetsPath);
 }
 
 const char* UiEngineAppLibraryPath() {
     static QByteArray path;
-    const Engine* engine = Engine::running();
-    path = engine ? engine->libraryPath().toUtf8() : QByteArray();
-    return path.constData();
+    return runningPath(path, &Engine::libraryPath);
 }
 
 void* UiEngineAppLoadFunction(const char* library_path, const char* symbol) {

@@ -114,6 +114,28 @@ private Q_SLOTS:
         }
     }
 
+    // The body's size is announced only where its Content-Length frames it.
+    void announcedLength_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("announced"); // -1: none
+        QTest::newRow("length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n")
+                                << qint64(12);
+        QTest::newRow("chunks beside a length")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                          "Content-Length: 12\r\n\r\n")
+            << qint64(-1);
+        QTest::newRow("until the close") << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << qint64(-1);
+        QTest::newRow("no body beside a length")
+            << QByteArray("HTTP/1.1 204 No Content\r\nContent-Length: 9\r\n\r\n") << qint64(-1);
+    }
+    void announcedLength() {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, announced);
+        HttpAnswer answer(64);
+        answer.feed(head);
+        QCOMPARE(answer.announcedLength().value_or(-1), announced);
+    }
+
     // Only an answer whose end is known without the connection's may leave it for another call.
     void connectionIsKeptOnlyWhenItCanBe_data() {
         QTest::addColumn<QByteArray>("wire");

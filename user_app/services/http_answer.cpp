@@ -156,6 +156,7 @@ bool HttpAnswer::parseHead(const QByteArray& head) {
     } else if (!length.isEmpty()) {
         m_framing = Framing::Length;
         m_remaining = length.toLongLong();
+        m_announcedLength = m_remaining;
         if (m_remaining > m_maxBody) {
             failTooLarge();
         } else if (m_remaining == 0) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 #include <utility>
 
 // Reads one HTTP/1.1 answer as its bytes arrive: the status line, the header lines, and a body
@@ -39,6 +40,9 @@ public:
     // The value of the first header line named `name` (any case), trimmed; empty if none.
     [[nodiscard]] QByteArray header(QByteArrayView name) const;
     [[nodiscard]] const QByteArray& body() const { return m_body; }
+    // The body's size as the head announces it, when its Content-Length frames it; none for a
+    // body framed by chunks or by the end of the connection.
+    [[nodiscard]] std::optional<qint64> announcedLength() const { return m_announcedLength; }
     // The body bytes read so far, which it then no longer holds: a body taken as it arrives
     // weighs against `maxBody` only as much as is held at once.
     [[nodiscard]] QByteArray takeBody() { return std::exchange(m_body, {}); }
@@ -68,7 +72,8 @@ private:
     QByteArray m_reason;
     bool m_http11 = true;
     Framing m_framing = Framing::UntilClose;
-    qint64 m_remaining = 0;      // Length: body bytes still to come; Chunked: of this chunk
+    qint64 m_remaining = 0; // Length: body bytes still to come; Chunked: of this chunk
+    std::optional<qint64> m_announcedLength;
     bool m_inTrailer = false;    // Chunked: the last chunk came, trailer lines follow
     bool m_chunkDataEnd = false; // Chunked: the line end after a chunk's data comes next
     bool m_tooLarge = false;

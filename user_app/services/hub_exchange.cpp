@@ -383,10 +383,8 @@ bool HubExchange::sinkBody() {
                     .answer = {.status = m_answer->status(), .reason = m_answer->reason()}});
             return false;
         }
-        bool announced = false;
-        const qint64 length = m_answer->header("Content-Length").toLongLong(&announced);
-        if (announced && length >= 0)
-            m_request.sink->announce(length);
+        if (const std::optional<qint64> length = m_answer->announcedLength())
+            m_request.sink->announce(*length);
     }
     if (!bytes.isEmpty() && !m_request.sink->take(bytes)) {
         finish({.kind = Outcome::Kind::File, .text = m_request.sink->failure()});

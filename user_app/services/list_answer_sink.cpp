@@ -269,12 +269,8 @@ bool ListAnswerSink::scanRest() {
         if (m_isKey && text[at] == '[') {
             ++at;
             // The list's text goes to the slices, and the rest keeps "[".
-            m_slice = m_rest.sliced(at);
+            takeListText(m_rest.sliced(at));
             m_rest.truncate(at);
-            m_sliceBase = 0;
-            m_sliceAt = 0;
-            m_sliceEnd = 0;
-            m_sliceEntries = 0;
             m_at = At::ListFirst;
             return true;
         }
@@ -380,6 +376,14 @@ void ListAnswerSink::startList() {
     m_entries = 0;
 }
 
+void ListAnswerSink::takeListText(QByteArray text) {
+    m_slice = std::move(text);
+    m_sliceBase = 0;
+    m_sliceAt = 0;
+    m_sliceEnd = 0;
+    m_sliceEntries = 0;
+}
+
 void ListAnswerSink::cutSlice(qsizetype next) {
     dispatch(m_sliceEnd);
     m_sliceBase = next;
@@ -392,11 +396,7 @@ void ListAnswerSink::endList() {
     // The rest goes on from the list's "]".
     m_restAt = m_rest.size() + 1;
     m_rest.append(QByteArrayView(m_slice).sliced(m_sliceAt));
-    m_slice = QByteArray();
-    m_sliceBase = 0;
-    m_sliceAt = 0;
-    m_sliceEnd = 0;
-    m_sliceEntries = 0;
+    takeListText({});
     m_at = At::AfterValue;
 }
 

@@ -106,6 +106,8 @@ private:
     bool scanEntries();
     // The key's value starts: what a list before it gave is dropped.
     void startList();
+    // `text`, the list's from where its entries begin, as the slice being filled, none cut yet.
+    void takeListText(QByteArray text);
     void cutSlice(qsizetype next);
     void endList();
     void dispatch(qsizetype end);

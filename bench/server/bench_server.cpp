@@ -44,7 +44,8 @@ std::mutex listingsMutex;
 std::map<int, std::string> listings;
 
 // The records look like the hub's: names of mixed types and lengths, some shared, some locked.
-std::string listing(int count) {
+// Built once for each count and kept (a listing is never dropped, so what this returns stays).
+const std::string& listing(int count) {
     std::scoped_lock lock(listingsMutex);
     auto found = listings.find(count);
     if (found != listings.end())
@@ -105,7 +106,8 @@ bool answer(int socket, int status, const std::string& body,
     const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                              "\r\nContent-Type: " + type +
                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
-    return sendAll(socket, (head + body).data(), head.size() + body.size());
+    // Apart: a listing of a million files is not copied behind its head before its first byte.
+    return sendAll(socket, head.data(), head.size()) && sendAll(socket, body.data(), body.size());
 }
 
 std::string headerValue(const std::string& head, const char* name) {

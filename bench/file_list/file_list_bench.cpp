@@ -94,8 +94,9 @@ std::optional<double> baselineMs(const QString& url, const QString& bodyFile, in
 constexpr int kMemoryRuns = 3;
 // How long the screen at rest runs before its memory is read.
 constexpr int kRestMs = 30'000;
-// How long a screen settles after its listing's first frame before its memory is read.
-constexpr int kSettleMs = 1000;
+// How long a screen settles after its listing's first frame before its memory is read: past the
+// moment, half a second after a long listing, that the program hands back what its parse freed.
+constexpr int kSettleMs = 2000;
 
 // The figures that a measuring run prints on its standard output, one "figure NAME VALUE" a line.
 using Figures = QHash<QString, double>;

@@ -2,12 +2,15 @@
 
 #include "services/platform/freed_memory.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -20,8 +23,10 @@ constexpr int kMostWaiting = 2 * kMostWorkers;
 // A slice is cut at this size too, whatever its entries: a few entries of the largest size make
 // no slice of gigabytes.
 constexpr qsizetype kSliceBytes = qsizetype(4) << 20;
-// Slices of a list from which what their parse freed is handed back at the end.
+// Slices of a list from which what their parse freed is handed back at the end, and how long
+// after the end.
 constexpr qsizetype kGiveBackFrom = 8;
+constexpr int kGiveBackAfterMs = 500;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -51,6 +56,25 @@ QString sizeText(qint64 bytes) {
                             : QStringLiteral("%1 bytes").arg(bytes);
 }
 
+// The documents of the slices lie freed between the records kept: without this, a long listing
+// leaves its parse's memory to the process. On a thread of the shared pool, and once the listing
+// is on screen: after a million files the system takes a tenth of a second to take it back, and
+// meanwhile the window's thread waits for the allocator. Listings that end together hand back
+// once.
+void giveBackSoon() {
+    static std::atomic<bool> pending{false};
+    if (pending.exchange(true))
+        return;
+    const auto giveBack = [] {
+        pending = false;
+        QThreadPool::globalInstance()->start(&FreedMemory::giveBack);
+    };
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QTimer::singleShot(kGiveBackAfterMs, application, giveBack);
+    else
+        giveBack();
+}
+
 } // namespace
 
 ListAnswerSink::ListAnswerSink(QString key, std::shared_ptr<ListReader> reader, ListLimits limits)
@@ -65,11 +89,8 @@ ListAnswerSink::~ListAnswerSink() {
     m_rest = QByteArray();
     m_slice = QByteArray();
     m_whole = QByteArray();
-    // The documents of the slices lie freed between the records kept: without this, a long
-    // listing leaves its parse's memory to the process. On a thread of the shared pool: after a
-    // listing of a million files the system takes a tenth of a second to take it back.
     if (m_dispatched >= kGiveBackFrom)
-        QThreadPool::globalInstance()->start(&FreedMemory::giveBack);
+        giveBackSoon();
 }
 
 bool ListAnswerSink::begin(int status) {

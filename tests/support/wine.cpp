@@ -1,6 +1,7 @@
 #include "support/wine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 
 const char* const Wine::dllOverrides =
@@ -71,15 +72,41 @@ bool Wine::waitForPrograms() const {
     QProcess wait;
     wait.setProcessEnvironment(environment());
     wait.start(WINESERVER_PROGRAM, {"--wait"});
-    return wait.waitForFinished(120000) && wait.exitStatus() == QProcess::NormalExit;
+    if (wait.waitForFinished(120000) && wait.exitStatus() == QProcess::NormalExit)
+        return true;
+    qWarning("Still running in %s:\n%s", qPrintable(prefix_), qPrintable(processes().join('\n')));
+    return false;
+}
+
+QStringList Wine::processes() const {
+    // Every process started for the prefix has it in its environment.
+    const QByteArray mark = "WINEPREFIX=" + prefix_.toUtf8() + '\0';
+    QStringList found;
+    const QStringList ids = QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs);
+    for (const QString& id : ids) {
+        QFile environment("/proc/" + id + "/environ");
+        if (!environment.open(QIODevice::ReadOnly) ||
+            !('\0' + environment.readAll()).contains('\0' + mark))
+            continue;
+        QFile commandLine("/proc/" + id + "/cmdline");
+        if (commandLine.open(QIODevice::ReadOnly))
+            found << id + ' ' +
+                         QString::fromUtf8(commandLine.readAll().replace('\0', ' ')).trimmed();
+    }
+    return found;
 }
 
 Wine::ProbeResult Wine::probe(const QStringList& arguments) const {
     const std::unique_ptr<QProcess> process = start(binary("window_probe.exe"), arguments);
     ProbeResult result;
-    if (!process->waitForFinished(20000) || process->exitStatus() != QProcess::NormalExit)
+    if (!process->waitForFinished(20000) || process->exitStatus() != QProcess::NormalExit) {
+        result.failure = process->state() == QProcess::NotRunning
+                             ? QStringLiteral("crashed or never started: ") + process->errorString()
+                             : QStringLiteral("still running after 20 s");
         return result;
+    }
     result.exitCode = process->exitCode();
+    result.failure = QString::fromLocal8Bit(process->readAllStandardError());
     result.output = QJsonDocument::fromJson(process->readAllStandardOutput()).object();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class Wine {
@@ -14,6 +15,8 @@ public:
     struct ProbeResult {
         int exitCode = -1;
         QJsonObject output;
+        // Why there is no exit code, or what it printed on its standard error.
+        QString failure;
     };
 
     // WINEDLLOVERRIDES for every program run here; a program's own overrides extend it.
@@ -37,8 +40,12 @@ public:
                                                   const QProcessEnvironment& extra = {}) const;
     // Ends every program of the prefix and its server, also those of an earlier run.
     void stop() const;
-    // Waits until every program of the prefix has ended and its server has written the registry.
+    // Waits until every program of the prefix has ended and its server has written the registry;
+    // names those still running when it gives up.
     bool waitForPrograms() const;
+    // The processes of the prefix (its server, its services and its programs), one line each:
+    // the process id and the command line.
+    [[nodiscard]] QStringList processes() const;
     // Runs window_probe to its end.
     ProbeResult probe(const QStringList& arguments) const;
     // window_probe's view of the program's window; {"found": false} when there is none.

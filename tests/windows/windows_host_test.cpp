@@ -162,10 +162,22 @@ QJsonObject WindowsHostTest::shownWindow() {
 }
 
 int WindowsHostTest::close(Run& run) {
-    if (wine_->probe({"close"}).exitCode != 0)
+    const Wine::ProbeResult closed = wine_->probe({"close"});
+    if (closed.exitCode != 0) {
+        qWarning("window_probe close: exit code %d (%s); the program is %s", closed.exitCode,
+                 qPrintable(closed.failure),
+                 run.process->state() == QProcess::NotRunning ? "not running" : "running");
         return -1;
-    if (!run.process->waitForFinished(20000) || run.process->exitStatus() != QProcess::NormalExit)
+    }
+    if (run.process->state() != QProcess::NotRunning && !run.process->waitForFinished(20000)) {
+        qWarning("the program did not end within 20 s of its window's closing");
         return -1;
+    }
+    if (run.process->exitStatus() != QProcess::NormalExit) {
+        qWarning("the program crashed; stderr: %s",
+                 run.process->readAllStandardError().constData());
+        return -1;
+    }
     return run.process->exitCode();
 }
 

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QImage>
 #include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -64,6 +65,9 @@ private slots:
 private:
     [[nodiscard]] QString installDir() const;
     [[nodiscard]] QString startMenuEntry() const;
+    // The whole of a registry root ("HKCU", "HKLM") as `reg export` writes it; empty when that
+    // failed.
+    [[nodiscard]] QString exportedRegistry(const QString& root) const;
     // `reg query` of the uninstall key: its values as name -> data.
     [[nodiscard]] QHash<QString, QString> uninstallValues() const;
     // Signs in as Ana by keyboard, from the connect screen with the hub found to the dashboard's
@@ -71,7 +75,9 @@ private:
     void signIn(const QRect& area, const QString& screenshots = {});
     std::unique_ptr<Run> startProgram(const QProcessEnvironment& extra = {},
                                       bool fromConsole = false);
-    void stopProgram(std::unique_ptr<Run>& run);
+    // Closes the program's window and waits until the program has ended; false when it had to be
+    // killed.
+    [[nodiscard]] bool stopProgram(std::unique_ptr<Run>& run);
     // Waits for the program's window to be mapped; its screen rectangle.
     QRect waitForWindow();
     // Saves the window as a PNG beside the test's prefix; false when it is all one colour.
@@ -131,7 +137,7 @@ void WindowsProgramTest::initTestCase() {
 }
 
 void WindowsProgramTest::cleanupTestCase() {
-    stopProgram(program_);
+    (void)stopProgram(program_);
     wine_.reset();
     if (hub_)
         hub_->stop();
@@ -180,17 +186,33 @@ std::unique_ptr<Run> WindowsProgramTest::startProgram(const QProcessEnvironment&
     return run;
 }
 
-void WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
+bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
     if (!run)
-        return;
+        return true;
+    // Closed as by the title bar's button, the program ends; `cmd` of a console start ends with it.
+    const auto programs = [this] {
+        QStringList running = wine_->processes();
+        running.removeIf([](const QString& process) {
+            return !process.contains(u"velto_qel_user.exe", Qt::CaseInsensitive);
+        });
+        return running;
+    };
+    bool ended = true;
     if (run->process->state() != QProcess::NotRunning) {
         (void)wine_->probe({"close"});
-        if (!run->process->waitForFinished(30000)) {
-            run->process->kill();
-            run->process->waitForFinished(10000);
-        }
+        ended = run->process->waitForFinished(30000);
+    }
+    ended = ended && QTest::qWaitFor([&] { return programs().isEmpty(); }, 30000);
+    if (!ended) {
+        qWarning("The program did not end when its window was closed: %s",
+                 qPrintable(programs().join("; ")));
+        run->process->kill();
+        run->process->waitForFinished(10000);
+        for (const QString& process : programs())
+            (void)QProcess::execute("kill", {"-KILL", process.section(' ', 0, 0)});
     }
     run.reset();
+    return ended;
 }
 
 QRect WindowsProgramTest::waitForWindow() {
@@ -332,7 +354,7 @@ void WindowsProgramTest::deletesAFileByKeyboard() {
     const qsizetype deleted = output.indexOf("DELETE /api/files/");
     QVERIFY2(output.indexOf(" 200", deleted) == output.indexOf('\n', deleted) - 4,
              output.mid(deleted, 40).constData());
-    stopProgram(program_);
+    QVERIFY(stopProgram(program_));
 }
 
 void WindowsProgramTest::windowKeepsTheWindowsSettings() {
@@ -377,7 +399,7 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     QVERIFY(display_.type(QString(18, '\t') + ' '));
     QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
     QVERIFY(screenshot(area, "5-pdf-tools"));
-    stopProgram(run);
+    QVERIFY(stopProgram(run));
     QVERIFY(QFile::remove(recorder));
 }
 
@@ -390,7 +412,7 @@ void WindowsProgramTest::requestLinesReachTheConsole() {
     QTRY_VERIFY2_WITH_TIMEOUT(
         run->printed("[API] POST " + hub_->baseUrl().toUtf8() + "/api/auth/lookup-invite"),
         run->output.constData(), startTimeoutMs);
-    stopProgram(run);
+    QVERIFY(stopProgram(run));
 }
 
 void WindowsProgramTest::keepsTheSessionAcrossARestart() {
@@ -412,7 +434,7 @@ void WindowsProgramTest::keepsTheSessionAcrossARestart() {
     QVERIFY(display_.type("ana-demo\t \t "));
     QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/login 200\n") > logins, startTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(count("GET /api/files/my 200\n") > listedAtSignIn, startTimeoutMs);
-    stopProgram(run);
+    QVERIFY(stopProgram(run));
 
     // Started again: the kept token is checked with a listing, and the dashboard lists her files,
     // with no invite code and no password asked.
@@ -430,7 +452,7 @@ void WindowsProgramTest::keepsTheSessionAcrossARestart() {
     const qsizetype probes = count("GET /api/health 200\n");
     QVERIFY(display_.type("\t\t\t\t \t "));
     QTRY_VERIFY_WITH_TIMEOUT(count("GET /api/health 200\n") > probes, startTimeoutMs);
-    stopProgram(run);
+    QVERIFY(stopProgram(run));
 }
 
 void WindowsProgramTest::uninstallLeavesNothingBehind() {
@@ -438,8 +460,15 @@ void WindowsProgramTest::uninstallLeavesNothingBehind() {
     const std::unique_ptr<QProcess> uninstall =
         wine_->start(installDir() + "/Uninstall.exe", {"/S"});
     QVERIFY(uninstall->waitForFinished(120000));
-    // The uninstaller runs from a copy of itself in the temporary folder, and ends after this.
-    QVERIFY(wine_->waitForPrograms());
+    // The uninstaller runs from a copy of itself in the temporary folder, told the install folder
+    // by "_?=", and ends after this.
+    const auto copies = [this] {
+        QStringList running = wine_->processes();
+        running.removeIf([](const QString& process) { return !process.contains(u"_?="); });
+        return running;
+    };
+    QVERIFY2(QTest::qWaitFor([&] { return copies().isEmpty(); }, 120000),
+             qPrintable(copies().join("; ")));
 
     QVERIFY(!QFileInfo::exists(installDir()));
     QVERIFY(!QFileInfo::exists(startMenuEntry()));
@@ -453,12 +482,26 @@ void WindowsProgramTest::uninstallLeavesNothingBehind() {
                      !QFileInfo(path).fileName().contains("velto", Qt::CaseInsensitive),
                  qPrintable(path));
     }
-    for (const char* hive : {"/user.reg", "/system.reg"}) {
-        QFile registry(INSTALL_PREFIX + QString(hive));
-        QVERIFY(registry.open(QIODevice::ReadOnly));
-        const QByteArray text = registry.readAll();
-        QVERIFY2(!text.contains("Tarnel") && !text.contains("velto_qel_user"), hive);
+    // The registry as the prefix's server holds it now: its files are written when it ends.
+    for (const char* root : {"HKCU", "HKLM"}) {
+        const QString text = exportedRegistry(root);
+        QVERIFY2(!text.isEmpty(), root);
+        QVERIFY2(!text.contains(u"Tarnel") && !text.contains(u"velto_qel_user"), root);
     }
+}
+
+QString WindowsProgramTest::exportedRegistry(const QString& root) const {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("exported.reg");
+    const std::unique_ptr<QProcess> exporter =
+        wine_->start("reg", {"export", root, Wine::windowsPath(path), "/y"});
+    QFile file(path);
+    if (!exporter->waitForFinished(60000) || exporter->exitCode() != 0 ||
+        !file.open(QIODevice::ReadOnly))
+        return {};
+    // UTF-16 with its byte order mark.
+    QStringDecoder decode(QStringDecoder::Utf16);
+    return decode(file.readAll());
 }
 
 QTEST_GUILESS_MAIN(WindowsProgramTest)

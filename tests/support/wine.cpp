@@ -96,6 +96,13 @@ QStringList Wine::processes() const {
     return found;
 }
 
+QStringList Wine::processesWith(const QString& text) const {
+    QStringList found = processes();
+    found.removeIf(
+        [&text](const QString& process) { return !process.contains(text, Qt::CaseInsensitive); });
+    return found;
+}
+
 Wine::ProbeResult Wine::probe(const QStringList& arguments) const {
     const std::unique_ptr<QProcess> process = start(binary("window_probe.exe"), arguments);
     ProbeResult result;

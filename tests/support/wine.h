@@ -46,6 +46,8 @@ public:
     // The processes of the prefix (its server, its services and its programs), one line each:
     // the process id and the command line.
     [[nodiscard]] QStringList processes() const;
+    // Those of processes() whose line holds `text`, in any case.
+    [[nodiscard]] QStringList processesWith(const QString& text) const;
     // Runs window_probe to its end.
     ProbeResult probe(const QStringList& arguments) const;
     // window_probe's view of the program's window; {"found": false} when there is none.

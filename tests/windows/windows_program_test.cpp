@@ -191,11 +191,7 @@ bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
         return true;
     // Closed as by the title bar's button, the program ends; `cmd` of a console start ends with it.
     const auto programs = [this] {
-        QStringList running = wine_->processes();
-        running.removeIf([](const QString& process) {
-            return !process.contains(u"velto_qel_user.exe", Qt::CaseInsensitive);
-        });
-        return running;
+        return wine_->processesWith("velto_qel_user.exe");
     };
     bool ended = true;
     if (run->process->state() != QProcess::NotRunning) {
@@ -463,9 +459,7 @@ void WindowsProgramTest::uninstallLeavesNothingBehind() {
     // The uninstaller runs from a copy of itself in the temporary folder, told the install folder
     // by "_?=", and ends after this.
     const auto copies = [this] {
-        QStringList running = wine_->processes();
-        running.removeIf([](const QString& process) { return !process.contains(u"_?="); });
-        return running;
+        return wine_->processesWith("_?=");
     };
     QVERIFY2(QTest::qWaitFor([&] { return copies().isEmpty(); }, 120000),
              qPrintable(copies().join("; ")));

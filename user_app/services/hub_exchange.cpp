@@ -170,6 +170,7 @@ void HubExchange::open(bool reuseKept) {
     // A body that goes to a sink is not held, and has no size limit.
     m_answer = std::make_unique<HttpAnswer>(m_request.sink ? std::numeric_limits<qint64>::max()
                                                            : HubTransport::kMaxAnswerBytes);
+    m_held = {};
     m_written = 0;
     m_received = false;
     m_answeredEarly = false;
@@ -224,6 +225,10 @@ void HubExchange::onConnected() {
     head += "\r\n";
     m_headBytes = head.size();
     watchWrites();
+    // What arrives just before a reset is read from the held socket, after the write that met
+    // the reset. Over TLS those bytes could not be read without the session: nothing is held.
+    if (m_sendBody && !qobject_cast<QSslSocket*>(m_socket))
+        m_held = HeldSocket(m_socket->socketDescriptor());
     if (write(head))
         pump();
 }
@@ -330,7 +335,9 @@ void HubExchange::onClosed() {
 }
 
 void HubExchange::take(End end) {
-    const QByteArray bytes = readArrived(end != End::Open);
+    // At an end, what the socket layer may have closed over is read first, from the held socket.
+    const QByteArray bytes =
+        end == End::Open ? readArrived(false) : m_held.drain() + readArrived(true);
     if (!bytes.isEmpty()) {
         m_received = true;
         for (QTimer* silence : {m_idle, m_stall})
@@ -535,6 +542,7 @@ void HubExchange::finish(Outcome ended) {
 void HubExchange::release() {
     if (m_socket && m_connections && !m_answeredEarly && m_answer->keepsConnection() &&
         m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() == 0) {
+        m_held = {};
         m_socket->disconnect(this);
         if (m_writes)
             m_writes->removeEventFilter(this);
@@ -546,6 +554,7 @@ void HubExchange::release() {
 }
 
 void HubExchange::closeSocket() {
+    m_held = {};
     if (m_writes)
         m_writes->removeEventFilter(this);
     m_writes = nullptr;

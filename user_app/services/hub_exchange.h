@@ -4,6 +4,7 @@
 #include "services/hub_connections.h"
 #include "services/hub_errors.h"
 #include "services/hub_transport.h"
+#include "services/platform/held_socket.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -177,6 +178,7 @@ private:
     bool m_received = false;             // a byte of this attempt's answer arrived
     bool m_answeredEarly = false;        // the answer's head came before the whole body left
     bool m_sinking = false;              // the sink has begun taking this answer's body
+    HeldSocket m_held;                   // m_socket's, while a plain connection carries a body
     std::unique_ptr<HttpAnswer> m_answer;
     QTimer* m_idle = nullptr;  // restarted by each byte received
     QTimer* m_stall = nullptr; // restarted by each byte sent or received

@@ -1,5 +1,6 @@
 #include "platform/keychain_session_store.h"
 
+#include "core/console.h"
 #include "services/hub_transport.h"
 
 #include <QCoroSignal>
@@ -29,12 +30,19 @@ template <class Job> JobPtr<Job> newJob(const QString& service) {
     return job;
 }
 
-// Starts `job` and completes once it has finished, whatever the outcome.
-QCoro::Task<> run(QKeychain::Job& job) {
+// Starts `job` and completes once it has finished, whatever the outcome, which the console
+// tells as "[Store] <what>: done" or with the store's reason (never the data).
+QCoro::Task<> run(QKeychain::Job& job, const char* what) {
     // Listening before the start: a job that fails at once reports before start() returns.
     QCoro::Task<QKeychain::Job*> finished = qCoro(&job, &QKeychain::Job::finished);
     job.start();
     co_await std::move(finished);
+    const bool nothingThere = job.error() == QKeychain::EntryNotFound;
+    consoleLine(QStringLiteral("[Store] %1: %2")
+                    .arg(QLatin1StringView(what), job.error() == QKeychain::NoError
+                                                      ? QStringLiteral("done")
+                                                  : nothingThere ? QStringLiteral("nothing kept")
+                                                                 : job.errorString()));
 }
 
 QString toText(const KeptSession& session) {
@@ -66,7 +74,7 @@ KeychainSessionStore::KeychainSessionStore(QString service)
 
 QCoro::Task<SessionStore::Reading> KeychainSessionStore::read() {
     const auto job = newJob<QKeychain::ReadPasswordJob>(m_service);
-    co_await run(*job);
+    co_await run(*job, "read");
     switch (job->error()) {
     case QKeychain::NoError:
         co_return Reading{.available = true, .session = fromText(job->textData())};
@@ -80,12 +88,12 @@ QCoro::Task<SessionStore::Reading> KeychainSessionStore::read() {
 QCoro::Task<bool> KeychainSessionStore::keep(KeptSession session) {
     const auto job = newJob<QKeychain::WritePasswordJob>(m_service);
     job->setTextData(toText(session));
-    co_await run(*job);
+    co_await run(*job, "keep");
     co_return job->error() == QKeychain::NoError;
 }
 
 QCoro::Task<bool> KeychainSessionStore::forget() {
     const auto job = newJob<QKeychain::DeletePasswordJob>(m_service);
-    co_await run(*job);
+    co_await run(*job, "forget");
     co_return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
 }

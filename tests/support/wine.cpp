@@ -1,8 +1,11 @@
 #include "support/wine.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QThread>
+#include <algorithm>
 
 const char* const Wine::dllOverrides =
     // No offers to download .NET or a browser engine, and no menu entries in the user's desktop.
@@ -57,8 +60,39 @@ bool Wine::startServer() {
     return serverStarted_;
 }
 
+bool Wine::waitForClosingDesktop() const {
+    // What runs in a prefix with no program in it.
+    static const QStringList services = {"wineserver",           "services.exe", "winedevice.exe",
+                                         "plugplay.exe",         "svchost.exe",  "rpcss.exe",
+                                         "explorer.exe /desktop"};
+    const auto closing = [this] {
+        const QStringList running = processes();
+        const auto isService = [](const QString& process) {
+            return std::any_of(services.cbegin(), services.cend(), [&](const QString& service) {
+                return process.contains(service, Qt::CaseInsensitive);
+            });
+        };
+        return std::all_of(running.cbegin(), running.cend(), isService) &&
+               std::any_of(running.cbegin(), running.cend(), [](const QString& process) {
+                   return process.contains("explorer.exe /desktop", Qt::CaseInsensitive);
+               });
+    };
+    // A process's end has no signal to wait on here; its entry in /proc is looked at again.
+    const QDeadlineTimer deadline(30000);
+    while (closing()) {
+        if (deadline.hasExpired()) {
+            qWarning("The desktop of %s did not close:\n%s", qPrintable(prefix_),
+                     qPrintable(processes().join('\n')));
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 std::unique_ptr<QProcess> Wine::start(const QString& program, const QStringList& arguments,
                                       const QProcessEnvironment& extra) const {
+    (void)waitForClosingDesktop();
     QProcessEnvironment merged = environment();
     merged.insert(extra);
     auto process = std::make_unique<QProcess>();

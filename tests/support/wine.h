@@ -34,7 +34,7 @@ public:
     [[nodiscard]] bool startServer();
 
     // A program of the MinGW build, started and not waited for; `extra` is added to the
-    // environment.
+    // environment. It starts once the prefix's desktop, if it is closing, has closed.
     [[nodiscard]] std::unique_ptr<QProcess> start(const QString& program,
                                                   const QStringList& arguments = {},
                                                   const QProcessEnvironment& extra = {}) const;
@@ -60,6 +60,10 @@ public:
 
 private:
     [[nodiscard]] QProcessEnvironment environment() const;
+    // Wine's desktop process ends a moment after the last program that used it, and the windows
+    // made on it meanwhile go with it: a program started then has no window that the others
+    // find, and never hears its close. Waits until it is gone, or in use; false if it stays.
+    bool waitForClosingDesktop() const;
 
     QString display_;
     QString prefix_;

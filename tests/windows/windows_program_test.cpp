@@ -76,8 +76,8 @@ private:
     std::unique_ptr<Run> startProgram(const QProcessEnvironment& extra = {},
                                       bool fromConsole = false);
     // Closes the program's window and waits until the program has ended; false when it had to be
-    // killed.
-    [[nodiscard]] bool stopProgram(std::unique_ptr<Run>& run);
+    // killed. What it printed goes to `output`.
+    [[nodiscard]] bool stopProgram(std::unique_ptr<Run>& run, QByteArray* output = nullptr);
     // Waits for the program's window to be mapped; its screen rectangle.
     QRect waitForWindow();
     // Saves the window as a PNG beside the test's prefix; false when it is all one colour.
@@ -186,7 +186,7 @@ std::unique_ptr<Run> WindowsProgramTest::startProgram(const QProcessEnvironment&
     return run;
 }
 
-bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
+bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run, QByteArray* output) {
     if (!run)
         return true;
     // Closed as by the title bar's button, the program ends; `cmd` of a console start ends with it.
@@ -195,7 +195,11 @@ bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
     };
     bool ended = true;
     if (run->process->state() != QProcess::NotRunning) {
-        (void)wine_->probe({"close"});
+        const Wine::ProbeResult closed = wine_->probe({"close"});
+        if (closed.exitCode != 0)
+            qWarning("window_probe close: exit code %d (%s); the program is %s", closed.exitCode,
+                     qPrintable(closed.failure),
+                     run->process->state() == QProcess::NotRunning ? "not running" : "running");
         ended = run->process->waitForFinished(30000);
     }
     ended = ended && QTest::qWaitFor([&] { return programs().isEmpty(); }, 30000);
@@ -207,6 +211,9 @@ bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run) {
         for (const QString& process : programs())
             (void)QProcess::execute("kill", {"-KILL", process.section(' ', 0, 0)});
     }
+    run->read();
+    if (output)
+        *output = run->output;
     run.reset();
     return ended;
 }
@@ -430,7 +437,8 @@ void WindowsProgramTest::keepsTheSessionAcrossARestart() {
     QVERIFY(display_.type("ana-demo\t \t "));
     QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/login 200\n") > logins, startTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(count("GET /api/files/my 200\n") > listedAtSignIn, startTimeoutMs);
-    QVERIFY(stopProgram(run));
+    QByteArray signedIn;
+    QVERIFY(stopProgram(run, &signedIn));
 
     // Started again: the kept token is checked with a listing, and the dashboard lists her files,
     // with no invite code and no password asked.
@@ -440,7 +448,10 @@ void WindowsProgramTest::keepsTheSessionAcrossARestart() {
     area = waitForWindow();
     QVERIFY(area.isValid());
     QTRY_VERIFY2_WITH_TIMEOUT(count("GET /api/files/my 200\n") >= listed + 2,
-                              hub_->output().right(600).constData(), startTimeoutMs);
+                              (hub_->output().right(600) + "\nThe program at sign-in:\n" +
+                               signedIn + "\nStarted again:\n" + (run->read(), run->output))
+                                  .constData(),
+                              startTimeoutMs);
     QCOMPARE(count("POST /api/auth/lookup-invite 200\n"), lookupsBefore);
 
     // Signed out by keyboard (the bar's fourth button, then Sign Out in the question): the kept

@@ -61,6 +61,27 @@ private:
     std::string text_;
 };
 
+// The top-level windows there are, for a command that found no window of the program's.
+void printTopLevelWindows() {
+    std::string list;
+    EnumWindows(
+        [](HWND window, LPARAM found) -> BOOL {
+            wchar_t text[256] = {};
+            InternalGetWindowText(window, text, 256);
+            wchar_t className[256] = {};
+            GetClassNameW(window, className, 256);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            *reinterpret_cast<std::string*>(found) +=
+                " [" + utf8(className) + " \"" + utf8(text) + "\" of process " +
+                std::to_string(process) + (IsWindowVisible(window) ? ", visible]" : "]");
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&list));
+    std::fprintf(stderr, "no window titled velto_qel_user; the top-level windows:%s\n",
+                 list.empty() ? " none" : list.c_str());
+}
+
 int window() {
     HWND top = FindWindowW(nullptr, title);
     JsonObject out;
@@ -120,16 +141,20 @@ int window() {
 
 int close() {
     HWND top = FindWindowW(nullptr, title);
-    if (!top)
+    if (!top) {
+        printTopLevelWindows();
         return 1;
+    }
     PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
 }
 
 int send(const std::wstring& message) {
     HWND top = FindWindowW(nullptr, title);
-    if (!top)
+    if (!top) {
+        printTopLevelWindows();
         return 1;
+    }
     if (message == L"colorization-changed")
         SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
     else if (message == L"font-change")

@@ -1,5 +1,6 @@
 // A hub answer of any bytes, decoded as the client decodes every answer, then every object and
-// list in it read by every reader of hub records that the screens use.
+// list in it read by every reader of hub records that the screens use, and the body read as the
+// plain text of a list.
 #include "features/my_files/file_actions_sheet.h"
 #include "features/my_files/file_card.h"
 #include "features/my_files/file_record.h"
@@ -14,7 +15,10 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -58,6 +62,23 @@ void readValue(const QJsonValue& value) {
     }
 }
 
+// The plain reader of a list's text gives the records of the list's document, and takes no
+// text that is not a list of JSON.
+void readPlainList(const QByteArray& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const bool list = error.error == QJsonParseError::NoError && document.isArray();
+    const QJsonArray entries = document.array();
+    const qsizetype mostEntries = list ? entries.size() : std::min<qsizetype>(text.count('{'), 16);
+    QList<FileRecord> places(mostEntries + 1);
+    for (qsizetype count = list ? entries.size() : 0; count <= mostEntries; ++count) {
+        if (!FileRecord::readPlainInto(places.data(), count, text))
+            continue;
+        FUZZ_CHECK(list && count == entries.size());
+        FUZZ_CHECK(places.first(count) == FileRecord::listOf(entries));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = data[0] < 128 ? 200 : 400 + data[0] % 200;
     const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     static_cast<void>(answersAsHub({.status = status, .body = body}));
+    readPlainList(body);
     try {
         readRecord(decodeAnswer(status, body, QStringLiteral("Request failed")));
     } catch (const ApiException& error) {

@@ -150,6 +150,81 @@ private slots:
         reader.end(entries.size());
         QCOMPARE(reader.records(), expected);
     }
+
+    // The plain text of a list, read without a document, gives the records that its document
+    // gives; any text beyond plain is left to the document.
+    void plainListsReadAsTheirDocuments_data() {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("every field")
+            << QByteArray(
+                   R"([{"id":1,"filename":"Quarterly report.pdf","file_size":2048,"mime_type":)"
+                   R"("application/pdf","owner_id":2,"is_locked":1,"permission_type":"edit","created_at":)"
+                   R"("2024-03-01T09:30:00Z","updated_at":"2024-03-02T10:00:00Z","owner_name":"Ana Ruiz",)"
+                   R"("folder_id":7},{"id":2,"filename":"b","file_size":0,"is_locked":0,)"
+                   R"("permission_type":"edit","owner_name":null,"folder_id":null,"shared":true}])")
+            << true;
+        QTest::newRow("space everywhere JSON allows")
+            << QByteArray(" [ { \"id\" : 1 , \"filename\" :\t\"a\" }\n,\r\n{ } ] ") << true;
+        QTest::newRow("no entries") << QByteArray("[]") << true;
+        QTest::newRow("texts beyond ASCII")
+            << QByteArray(R"([{"filename":"Grüße 📂.pdf","owner_name":"Zoë"}])") << true;
+        QTest::newRow("other types in the fields")
+            << QByteArray(R"([{"id":"1","filename":5,"file_size":"9","is_locked":true,)"
+                          R"("permission_type":null,"updated_at":false,"folder_id":"3"}])")
+            << true;
+        QTest::newRow("minus zero") << QByteArray(R"([{"folder_id":-0}])") << false;
+        QTest::newRow("negative numbers") << QByteArray(R"([{"id":-4,"file_size":0}])") << true;
+        QTest::newRow("15 digits") << QByteArray(R"([{"id":999999999999999}])") << true;
+        QTest::newRow("16 digits") << QByteArray(R"([{"id":9999999999999999}])") << false;
+        QTest::newRow("a fraction") << QByteArray(R"([{"file_size":1.5}])") << false;
+        QTest::newRow("an exponent") << QByteArray(R"([{"id":1e3}])") << false;
+        QTest::newRow("an escape") << QByteArray("[{\"filename\":\"a\\\"b\"}]") << false;
+        QTest::newRow("an owner that is a number") << QByteArray(R"([{"owner_name":7}])") << false;
+        QTest::newRow("a field given twice") << QByteArray(R"([{"id":1,"id":2}])") << false;
+        QTest::newRow("a list in an entry") << QByteArray(R"([{"tags":[1]}])") << false;
+        QTest::newRow("an entry that is no object") << QByteArray(R"(["a.pdf"])") << false;
+        QTest::newRow("not UTF-8") << QByteArray("[{\"filename\":\"\xC3\x28\"}]") << false;
+        QTest::newRow("a tab in a text") << QByteArray("[{\"filename\":\"a\tb\"}]") << false;
+        QTest::newRow("cut short") << QByteArray(R"([{"id":1})") << false;
+        QTest::newRow("text after the list") << QByteArray(R"([{"id":1}] x)") << false;
+        QTest::newRow("a number run into a word") << QByteArray(R"([{"id":12ab}])") << false;
+    }
+    void plainListsReadAsTheirDocuments() {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, plain);
+        const QJsonArray entries = QJsonDocument::fromJson(list).array();
+        const qsizetype count = std::max<qsizetype>(entries.size(), 1);
+        QList<FileRecord> records(count);
+        QCOMPARE(FileRecord::readPlainInto(records.data(), entries.size(), list), plain);
+        if (plain)
+            QCOMPARE(records.first(entries.size()), FileRecord::listOf(entries));
+    }
+
+    // A list's text gives its records only for as many entries as it holds; the slices of a
+    // listing read as text land in their places, and a slice that is not plain is read again
+    // as a document.
+    void listingsReadFromTheirText() {
+        const QByteArray two = R"([{"id":1,"owner_name":"Ana"},{"id":2,"owner_name":"Ana"}])";
+        QList<FileRecord> records(3);
+        QVERIFY(!FileRecord::readPlainInto(records.data(), 1, two));
+        QVERIFY(!FileRecord::readPlainInto(records.data(), 3, two));
+
+        const QByteArray plainSlice = R"([{"id":3,"permission_type":"view"}])";
+        const QByteArray oddSlice = "[{\"id\":4,\"filename\":\"a\\u00e9.pdf\"}]";
+        FileListReader reader;
+        reader.begin();
+        QVERIFY(reader.readText(2, 1, plainSlice));
+        QVERIFY(!reader.readText(3, 1, oddSlice));
+        reader.read(3, QJsonDocument::fromJson(oddSlice).array());
+        QVERIFY(reader.readText(0, 2, two));
+        reader.end(4);
+        QJsonArray all = QJsonDocument::fromJson(two).array();
+        all.append(QJsonDocument::fromJson(plainSlice).array().first());
+        all.append(QJsonDocument::fromJson(oddSlice).array().first());
+        QCOMPARE(reader.records(), FileRecord::listOf(all));
+        QCOMPARE(reader.records()[3].name, QStringLiteral("aé.pdf"));
+    }
 };
 
 QTEST_GUILESS_MAIN(FileRecordTest)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -128,6 +129,15 @@ public:
     // the list holds, from the answer's announced size, so that room for them can be made at
     // once rather than as they come. Only a guess: the list may hold more or fewer.
     virtual void expect(qsizetype entries) { (void)entries; }
+    // In place of read(), on the same terms: the slice's text as it arrived, "[" and its
+    // `entries` entries and "]", for a reader that can read it faster than a JSON document
+    // holds it. False when it cannot; read() then gets the slice as a document.
+    virtual bool readText(qsizetype first, qsizetype entries, QByteArrayView text) {
+        (void)first;
+        (void)entries;
+        (void)text;
+        return false;
+    }
 };
 
 // decodeAnswer, with the same result and the same failures, for an answer whose `key` may hold a

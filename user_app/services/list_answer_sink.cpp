@@ -462,6 +462,8 @@ void ListAnswerSink::readSlice(QByteArray text, qsizetype first, qsizetype entri
         return;
     // Once the list is known to be broken, a slice is only looked at for the failure's words.
     if (!m_sliceFault) {
+        if (m_reader->readText(first, entries, text))
+            return;
         QJsonParseError error{};
         QJsonDocument document = QJsonDocument::fromJson(text, &error);
         QJsonArray read = document.array();

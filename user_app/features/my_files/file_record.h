@@ -2,6 +2,7 @@
 
 #include "services/hub_errors.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -40,6 +41,13 @@ struct FileRecord {
     [[nodiscard]] static QList<FileRecord> listOf(QJsonArray files);
     // listOf, into the records at `places`, one for each entry of `files`.
     static void readInto(FileRecord* places, QJsonArray files);
+    // readInto from a list's text ("[" and `count` entries and "]"), with the same records, for
+    // the plain entries that a hub writes: objects of texts without escapes, whole numbers of up
+    // to 15 digits, truth values and nulls, each field once, and an owner that is a text or null.
+    // False for any other text, and then what `places` holds is unsaid: readInto of the text's
+    // document reads it.
+    [[nodiscard]] static bool readPlainInto(FileRecord* places, qsizetype count,
+                                            QByteArrayView list);
 
     // Whoever shared the file lets the user edit it.
     [[nodiscard]] bool mayEdit() const { return permission == QLatin1String("edit"); }
@@ -57,11 +65,15 @@ public:
     void read(qsizetype first, QJsonArray entries) override;
     void end(qsizetype entries) override;
     void expect(qsizetype entries) override;
+    bool readText(qsizetype first, qsizetype entries, QByteArrayView text) override;
 
     // The records of the listing, once it was read.
     [[nodiscard]] const QList<FileRecord>& records() const { return m_records; }
 
 private:
+    // The list holds at least `end` records.
+    void makeRoom(qsizetype end);
+
     QList<FileRecord> m_records;
     // Held for reading while a slice writes its records, for writing while the list grows.
     QReadWriteLock m_lock;

@@ -147,25 +147,36 @@ void UserShell::_onLoginSuccess(bool keepSignedIn) {
     signedIn(keepSignedIn);
 }
 
-void UserShell::signedIn(bool keepSignedIn) {
+QCoro::Task<> UserShell::signedIn(bool keepSignedIn) {
+    const QPointer<UserShell> self(this);
     claimOpenFiles();
-    // Whoever was kept before is forgotten, unless this member takes their place.
+    // Whoever was kept before is forgotten, unless this member takes their place. The store has
+    // it before the dashboard shows: a window closed at once still finds the member kept.
     if (m_storeAvailable) {
+        std::optional<KeptSession> kept;
         if (keepSignedIn && _api.token())
-            keepInStore(KeptSession{.hub = _api.hub().toString(),
-                                    .inviteCode = _inviteCode,
-                                    .displayName = _displayName,
-                                    .token = _api.token()});
-        else
-            keepInStore(std::nullopt);
+            kept = KeptSession{.hub = _api.hub().toString(),
+                               .inviteCode = _inviteCode,
+                               .displayName = _displayName,
+                               .token = _api.token()};
+        setState([&] { _screen = AppScreen::resuming; });
+        co_await keepInStore(std::move(kept));
+        if (!self)
+            co_return;
     }
     setState([&] { _screen = AppScreen::dashboard; });
 }
 
-void UserShell::signOut() {
+QCoro::Task<> UserShell::signOut() {
+    const QPointer<UserShell> self(this);
     emptyOpenFilesCache();
-    if (m_storeAvailable)
-        keepInStore(std::nullopt);
+    // Forgotten before the connect screen shows, so that a window closed then signs no one in.
+    if (m_storeAvailable) {
+        setState([&] { _screen = AppScreen::resuming; });
+        co_await keepInStore(std::nullopt);
+        if (!self)
+            co_return;
+    }
     startOver();
 }
 

@@ -15,7 +15,8 @@
 class QVBoxLayout;
 
 // The stages of a run, in the order the user meets them. `resuming` comes first only where
-// sessions can be kept: the kept one is read and tried before anything else shows.
+// sessions can be kept: the kept one is read and tried before anything else shows. It shows
+// again while the store takes in a sign-in or a sign-out.
 enum class AppScreen { resuming, connect, setup, login, dashboard };
 
 // The screen that owns the connection to the hub and walks the user through the stages. Its
@@ -52,14 +53,16 @@ public:
     void _onInviteFound(const QString& displayName, const QString& inviteCode, bool firstTime);
     void _onSetupComplete(bool keepSignedIn);
     void _onLoginSuccess(bool keepSignedIn);
-    // Forgets the kept session and starts again at the connect screen, with no hub and no token.
-    void signOut();
+    // Forgets the kept session and starts again at the connect screen, with no hub and no token;
+    // the screen comes once the store has forgotten it.
+    QCoro::Task<> signOut();
 
 private:
     void setState(const std::function<void()>& change);
     void refresh();
     [[nodiscard]] QWidget* createStageScreen();
-    void signedIn(bool keepSignedIn);
+    // The dashboard, once the store holds what the sign-in asked it to keep (or nothing).
+    QCoro::Task<> signedIn(bool keepSignedIn);
     // The connect screen again, with a hub client that has no hub and no token.
     void startOver();
 

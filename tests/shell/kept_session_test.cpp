@@ -140,6 +140,8 @@ private Q_SLOTS:
         QCOMPARE(box->isChecked(), keep);
         QVERIFY(clickOn(part<Button>(*stage, firstTime ? "getStartedButton" : "signInButton")));
         QTRY_COMPARE(m_shell->screen(), AppScreen::dashboard);
+        // Kept (or forgotten) by the time the dashboard shows: a window closed now loses nothing.
+        QCOMPARE(m_keyring.holdsEntry(KeychainSessionStore::kService), keep);
 
         // The store's calls run one after another: this read follows what the sign-in did.
         const SessionStore::Reading reading = waitForTask(m_store.read());
@@ -292,7 +294,9 @@ private Q_SLOTS:
                 QVERIFY(waitForTask(m_store.read()).session.has_value());
             }
         }
-        QCOMPARE(m_shell->screen(), AppScreen::connect);
+        QTRY_COMPARE(m_shell->screen(), AppScreen::connect);
+        // Forgotten by the time the connect screen shows.
+        QVERIFY(!m_keyring.holdsEntry(KeychainSessionStore::kService));
         QVERIFY(m_shell->api().hub().isEmpty());
         QVERIFY(!m_shell->api().token());
         QVERIFY(m_shell->inviteCode().isEmpty() && m_shell->displayName().isEmpty());

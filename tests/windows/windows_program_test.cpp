@@ -439,6 +439,7 @@ void WindowsProgramTest::keepsTheSessionAcrossARestart() {
     QTRY_VERIFY_WITH_TIMEOUT(count("GET /api/files/my 200\n") > listedAtSignIn, startTimeoutMs);
     QByteArray signedIn;
     QVERIFY(stopProgram(run, &signedIn));
+    QVERIFY2(signedIn.contains("[Store] keep: done"), signedIn.constData());
 
     // Started again: the kept token is checked with a listing, and the dashboard lists her files,
     // with no invite code and no password asked.
@@ -447,11 +448,10 @@ void WindowsProgramTest::keepsTheSessionAcrossARestart() {
     run = startProgram();
     area = waitForWindow();
     QVERIFY(area.isValid());
-    QTRY_VERIFY2_WITH_TIMEOUT(count("GET /api/files/my 200\n") >= listed + 2,
-                              (hub_->output().right(600) + "\nThe program at sign-in:\n" +
-                               signedIn + "\nStarted again:\n" + (run->read(), run->output))
-                                  .constData(),
-                              startTimeoutMs);
+    QVERIFY2(QTest::qWaitFor([&] { return count("GET /api/files/my 200\n") >= listed + 2; },
+                             startTimeoutMs),
+             (hub_->output().right(600) + "\nStarted again:\n" + (run->read(), run->output))
+                 .constData());
     QCOMPARE(count("POST /api/auth/lookup-invite 200\n"), lookupsBefore);
 
     // Signed out by keyboard (the bar's fourth button, then Sign Out in the question): the kept

@@ -170,7 +170,6 @@ void HubExchange::open(bool reuseKept) {
     // A body that goes to a sink is not held, and has no size limit.
     m_answer = std::make_unique<HttpAnswer>(m_request.sink ? std::numeric_limits<qint64>::max()
                                                            : HubTransport::kMaxAnswerBytes);
-    m_held = {};
     m_written = 0;
     m_received = false;
     m_answeredEarly = false;

@@ -61,21 +61,21 @@ bool Wine::startServer() {
 }
 
 bool Wine::waitForClosingDesktop() const {
-    // What runs in a prefix with no program in it.
-    static const QStringList services = {"wineserver",           "services.exe", "winedevice.exe",
-                                         "plugplay.exe",         "svchost.exe",  "rpcss.exe",
-                                         "explorer.exe /desktop"};
+    static const QString desktop = QStringLiteral("explorer.exe /desktop");
+    // What runs beside the desktop in a prefix with no program in it.
+    static const QStringList services = {"wineserver",   "services.exe", "winedevice.exe",
+                                         "plugplay.exe", "svchost.exe",  "rpcss.exe"};
     const auto closing = [this] {
-        const QStringList running = processes();
-        const auto isService = [](const QString& process) {
-            return std::any_of(services.cbegin(), services.cend(), [&](const QString& service) {
-                return process.contains(service, Qt::CaseInsensitive);
-            });
-        };
-        return std::all_of(running.cbegin(), running.cend(), isService) &&
-               std::any_of(running.cbegin(), running.cend(), [](const QString& process) {
-                   return process.contains("explorer.exe /desktop", Qt::CaseInsensitive);
-               });
+        bool desktopRuns = false;
+        for (const QString& process : processes()) {
+            if (process.contains(desktop, Qt::CaseInsensitive))
+                desktopRuns = true;
+            else if (std::none_of(services.cbegin(), services.cend(), [&](const QString& service) {
+                         return process.contains(service, Qt::CaseInsensitive);
+                     }))
+                return false; // a program uses it
+        }
+        return desktopRuns;
     };
     // A process's end has no signal to wait on here; its entry in /proc is looked at again.
     const QDeadlineTimer deadline(30000);
@@ -150,6 +150,16 @@ Wine::ProbeResult Wine::probe(const QStringList& arguments) const {
     result.failure = QString::fromLocal8Bit(process->readAllStandardError());
     result.output = QJsonDocument::fromJson(process->readAllStandardOutput()).object();
     return result;
+}
+
+bool Wine::closeWindow(const QProcess& program) const {
+    const ProbeResult closed = probe({"close"});
+    if (closed.exitCode == 0)
+        return true;
+    qWarning("window_probe close: exit code %d (%s); the program is %s", closed.exitCode,
+             qPrintable(closed.failure),
+             program.state() == QProcess::NotRunning ? "not running" : "running");
+    return false;
 }
 
 QJsonObject Wine::window() const {

@@ -50,6 +50,9 @@ public:
     [[nodiscard]] QStringList processesWith(const QString& text) const;
     // Runs window_probe to its end.
     ProbeResult probe(const QStringList& arguments) const;
+    // Closes the program's window as its close button does; false, with a warning that says
+    // why and whether `program` still runs, when window_probe could not.
+    bool closeWindow(const QProcess& program) const;
     // window_probe's view of the program's window; {"found": false} when there is none.
     [[nodiscard]] QJsonObject window() const;
 

@@ -162,13 +162,8 @@ QJsonObject WindowsHostTest::shownWindow() {
 }
 
 int WindowsHostTest::close(Run& run) {
-    const Wine::ProbeResult closed = wine_->probe({"close"});
-    if (closed.exitCode != 0) {
-        qWarning("window_probe close: exit code %d (%s); the program is %s", closed.exitCode,
-                 qPrintable(closed.failure),
-                 run.process->state() == QProcess::NotRunning ? "not running" : "running");
+    if (!wine_->closeWindow(*run.process))
         return -1;
-    }
     if (run.process->state() != QProcess::NotRunning && !run.process->waitForFinished(20000)) {
         qWarning("the program did not end within 20 s of its window's closing");
         return -1;

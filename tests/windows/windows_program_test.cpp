@@ -195,11 +195,7 @@ bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run, QByteArray* outp
     };
     bool ended = true;
     if (run->process->state() != QProcess::NotRunning) {
-        const Wine::ProbeResult closed = wine_->probe({"close"});
-        if (closed.exitCode != 0)
-            qWarning("window_probe close: exit code %d (%s); the program is %s", closed.exitCode,
-                     qPrintable(closed.failure),
-                     run->process->state() == QProcess::NotRunning ? "not running" : "running");
+        (void)wine_->closeWindow(*run->process); // a close not delivered shows as no end
         ended = run->process->waitForFinished(30000);
     }
     ended = ended && QTest::qWaitFor([&] { return programs().isEmpty(); }, 30000);

@@ -139,22 +139,26 @@ int window() {
     return 0;
 }
 
-int close() {
+// The program's window, for a command that acts on it; none, with what there is, when missing.
+HWND windowToActOn() {
     HWND top = FindWindowW(nullptr, title);
-    if (!top) {
+    if (!top)
         printTopLevelWindows();
+    return top;
+}
+
+int close() {
+    HWND top = windowToActOn();
+    if (!top)
         return 1;
-    }
     PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
 }
 
 int send(const std::wstring& message) {
-    HWND top = FindWindowW(nullptr, title);
-    if (!top) {
-        printTopLevelWindows();
+    HWND top = windowToActOn();
+    if (!top)
         return 1;
-    }
     if (message == L"colorization-changed")
         SendMessageW(top, WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0);
     else if (message == L"font-change")

@@ -1,5 +1,7 @@
 #include "support/wine.h"
 
+#include "support/wine_fonts.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,8 @@ QProcessEnvironment Wine::environment() const {
     environment.insert("WINEPREFIX", prefix_);
     environment.insert("WINEDEBUG", "-all");
     environment.insert("WINEDLLOVERRIDES", dllOverrides);
+    // The machine's fonts but those without outlines, which Qt's font engine misreads under Wine.
+    environment.insert("FONTCONFIG_FILE", WineFonts::systemConfigFile());
     environment.insert("DISPLAY", display_);
     environment.remove("WAYLAND_DISPLAY");
     // Wine converts the Linux command line by the locale's character set.

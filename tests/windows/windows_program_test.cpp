@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -71,8 +72,9 @@ private:
     // `reg query` of the uninstall key: its values as name -> data.
     [[nodiscard]] QHash<QString, QString> uninstallValues() const;
     // Signs in as Ana by keyboard, from the connect screen with the hub found to the dashboard's
-    // listings; saves the connect screen as `screenshots`-connect when that is given.
-    void signIn(const QRect& area, const QString& screenshots = {});
+    // listings; saves the connect screen as `screenshots`-connect when that is given. A listing
+    // that does not come is reported with what the program printed on its error stream.
+    void signIn(Run& run, const QRect& area, const QString& screenshots = {});
     std::unique_ptr<Run> startProgram(const QProcessEnvironment& extra = {},
                                       bool fromConsole = false);
     // Closes the program's window and waits until the program has ended; false when it had to be
@@ -200,8 +202,10 @@ bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run, QByteArray* outp
     }
     ended = ended && QTest::qWaitFor([&] { return programs().isEmpty(); }, 30000);
     if (!ended) {
-        qWarning("The program did not end when its window was closed: %s",
-                 qPrintable(programs().join("; ")));
+        run->read();
+        qWarning("The program did not end when its window was closed. The prefix runs: %s\n"
+                 "The program's last errors: %s",
+                 qPrintable(wine_->processes().join("; ")), run->errors.right(2000).constData());
         run->process->kill();
         run->process->waitForFinished(10000);
         for (const QString& process : programs())
@@ -294,7 +298,7 @@ void WindowsProgramTest::startsPaintedAndFindsTheHub() {
     QTRY_VERIFY_WITH_TIMEOUT(hubLogged("GET /api/health 200"), startTimeoutMs);
 }
 
-void WindowsProgramTest::signIn(const QRect& area, const QString& screenshots) {
+void WindowsProgramTest::signIn(Run& run, const QRect& area, const QString& screenshots) {
     const auto count = [this](const char* line) {
         return hub_->output().count(line);
     };
@@ -317,16 +321,22 @@ void WindowsProgramTest::signIn(const QRect& area, const QString& screenshots) {
     QVERIFY(display_.type("ana-demo\n"));
     QTRY_VERIFY_WITH_TIMEOUT(count("POST /api/auth/login 200\n") > logins, startTimeoutMs);
     // The dashboard's three listings.
-    for (int i = 0; i < 3; ++i)
-        QTRY_VERIFY2_WITH_TIMEOUT(count(listings[i]) > listed[i],
-                                  (listings[i] + hub_->output().right(600)).constData(),
-                                  startTimeoutMs);
+    for (int i = 0; i < 3; ++i) {
+        if (!QTest::qWaitFor([&] { return count(listings[i]) > listed[i]; }, startTimeoutMs)) {
+            run.read();
+            QFAIL(QByteArray(listings[i] +
+                             QByteArrayLiteral("never came. The hub's last lines:\n") +
+                             hub_->output().right(600) + "\nThe program's errors:\n" +
+                             run.errors.right(2000))
+                      .constData());
+        }
+    }
 }
 
 void WindowsProgramTest::signsInByKeyboard() {
     QVERIFY(program_);
     const QRect area = waitForWindow();
-    signIn(area, "2");
+    signIn(*program_, area, "2");
     if (QTest::currentTestFailed())
         return;
     // The first card, a spreadsheet, is on the screen.
@@ -361,6 +371,8 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     // of the title bar; Windows' own is used otherwise.
     const QString recorder = installDir() + "/dwmapi.dll";
     QVERIFY(QFile::copy(Wine::binary("dwmapi.dll"), recorder));
+    // Gone again whatever the outcome, so that the uninstall case finds the install as it was.
+    const auto removeRecorder = qScopeGuard([&recorder] { QFile::remove(recorder); });
     QVERIFY2(wine_->probe({"set-dword",
                            R"(Software\Microsoft\Windows\CurrentVersion\Themes\Personalize)",
                            "AppsUseLightTheme", "0"})
@@ -391,15 +403,15 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
 
     // Signed in again, the PDF tools page: the navigation bar's second item, after the list and
     // the bar's first item.
-    signIn(area);
+    signIn(*run, area);
     if (QTest::currentTestFailed())
         return;
+    QTRY_VERIFY_WITH_TIMEOUT(shows(area, successColour), startTimeoutMs);
     const QList<uint32_t> dashboard = display_.pixels(area);
     QVERIFY(display_.type(QString(18, '\t') + ' '));
     QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
     QVERIFY(screenshot(area, "5-pdf-tools"));
     QVERIFY(stopProgram(run));
-    QVERIFY(QFile::remove(recorder));
 }
 
 void WindowsProgramTest::requestLinesReachTheConsole() {

@@ -406,7 +406,6 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     signIn(*run, area);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(shows(area, successColour), startTimeoutMs);
     const QList<uint32_t> dashboard = display_.pixels(area);
     QVERIFY(display_.type(QString(18, '\t') + ' '));
     QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);

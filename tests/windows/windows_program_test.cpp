@@ -408,7 +408,13 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
         return;
     const QList<uint32_t> dashboard = display_.pixels(area);
     QVERIFY(display_.type(QString(18, '\t') + ' '));
-    QTRY_VERIFY_WITH_TIMEOUT(settledAwayFrom(area, dashboard), startTimeoutMs);
+    if (!QTest::qWaitFor([&] { return settledAwayFrom(area, dashboard); }, startTimeoutMs)) {
+        (void)screenshot(area, "5-pdf-tools-not-shown");
+        run->read();
+        QFAIL(QByteArray("The window did not change after the keys; the program's errors:\n" +
+                         run->errors.right(2000))
+                  .constData());
+    }
     QVERIFY(screenshot(area, "5-pdf-tools"));
     QVERIFY(stopProgram(run));
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScopeGuard>
 #include <QSet>
@@ -92,6 +93,25 @@ private:
         lastFrame_ = std::move(now);
         return settled;
     }
+    // The window once it has not changed for `ms` milliseconds: a page that has finished
+    // painting; empty until then.
+    [[nodiscard]] QList<uint32_t> stillFor(const QRect& area, int ms) {
+        QList<uint32_t> now = display_.pixels(area);
+        if (now != lastFrame_ || !stillSince_.isValid())
+            stillSince_.start();
+        lastFrame_ = std::move(now);
+        return stillSince_.elapsed() >= ms ? lastFrame_ : QList<uint32_t>();
+    }
+    // The share of the window's pixels that differ between two frames of it.
+    [[nodiscard]] static double changedShare(const QList<uint32_t>& before,
+                                             const QList<uint32_t>& after) {
+        if (before.size() != after.size() || before.isEmpty())
+            return 1;
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            changed += before.at(i) != after.at(i);
+        return double(changed) / double(before.size());
+    }
     [[nodiscard]] bool shows(const QRect& area, uint32_t colour) {
         return display_.pixels(area).contains(colour);
     }
@@ -104,6 +124,7 @@ private:
     std::unique_ptr<Run> program_;
     QString user_;
     QList<uint32_t> lastFrame_;
+    QElapsedTimer stillSince_;
 };
 
 void WindowsProgramTest::initTestCase() {
@@ -406,12 +427,20 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     signIn(*run, area);
     if (QTest::currentTestFailed())
         return;
-    const QList<uint32_t> dashboard = display_.pixels(area);
+    // The dashboard, painted and still, before the keys; after them, another page, which changes
+    // most of the window (a focus frame that moves changes a sliver of it).
+    QList<uint32_t> dashboard;
+    QVERIFY(QTest::qWaitFor([&] { return !(dashboard = stillFor(area, 1000)).isEmpty(); },
+                            startTimeoutMs));
     QVERIFY(display_.type(QString(18, '\t') + ' '));
-    if (!QTest::qWaitFor([&] { return settledAwayFrom(area, dashboard); }, startTimeoutMs)) {
+    const auto otherPage = [&] {
+        const QList<uint32_t> now = stillFor(area, 500);
+        return !now.isEmpty() && changedShare(dashboard, now) > 0.3;
+    };
+    if (!QTest::qWaitFor(otherPage, startTimeoutMs)) {
         (void)screenshot(area, "5-pdf-tools-not-shown");
         run->read();
-        QFAIL(QByteArray("The window did not change after the keys; the program's errors:\n" +
+        QFAIL(QByteArray("No other page showed after the keys; the program's errors:\n" +
                          run->errors.right(2000))
                   .constData());
     }

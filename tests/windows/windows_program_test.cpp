@@ -42,6 +42,11 @@ struct Run {
         read();
         return output.contains(text);
     }
+    // The end of what it printed on its error stream so far, for a failure's message.
+    QByteArray lastErrors() {
+        read();
+        return errors.right(2000);
+    }
 };
 
 } // namespace
@@ -223,10 +228,9 @@ bool WindowsProgramTest::stopProgram(std::unique_ptr<Run>& run, QByteArray* outp
     }
     ended = ended && QTest::qWaitFor([&] { return programs().isEmpty(); }, 30000);
     if (!ended) {
-        run->read();
         qWarning("The program did not end when its window was closed. The prefix runs: %s\n"
                  "The program's last errors: %s",
-                 qPrintable(wine_->processes().join("; ")), run->errors.right(2000).constData());
+                 qPrintable(wine_->processes().join("; ")), run->lastErrors().constData());
         run->process->kill();
         run->process->waitForFinished(10000);
         for (const QString& process : programs())
@@ -344,11 +348,9 @@ void WindowsProgramTest::signIn(Run& run, const QRect& area, const QString& scre
     // The dashboard's three listings.
     for (int i = 0; i < 3; ++i) {
         if (!QTest::qWaitFor([&] { return count(listings[i]) > listed[i]; }, startTimeoutMs)) {
-            run.read();
-            QFAIL(QByteArray(listings[i] +
-                             QByteArrayLiteral("never came. The hub's last lines:\n") +
-                             hub_->output().right(600) + "\nThe program's errors:\n" +
-                             run.errors.right(2000))
+            QFAIL(QByteArray(
+                      listings[i] + QByteArrayLiteral("never came. The hub's last lines:\n") +
+                      hub_->output().right(600) + "\nThe program's errors:\n" + run.lastErrors())
                       .constData());
         }
     }
@@ -439,9 +441,8 @@ void WindowsProgramTest::windowKeepsTheWindowsSettings() {
     };
     if (!QTest::qWaitFor(otherPage, startTimeoutMs)) {
         (void)screenshot(area, "5-pdf-tools-not-shown");
-        run->read();
         QFAIL(QByteArray("No other page showed after the keys; the program's errors:\n" +
-                         run->errors.right(2000))
+                         run->lastErrors())
                   .constData());
     }
     QVERIFY(screenshot(area, "5-pdf-tools"));
